@@ -1,0 +1,41 @@
+// The input box (labelled edit fields) and the button box (counted buttons).
+// Both live on the worker thread.
+#pragma once
+
+#include "core/platform.h"
+
+// ---- input box ----
+extern HWND vnx_input_box;
+extern int vnx_input_items;
+extern int vnx_label_width;
+extern int vnx_edit_width;
+extern HWND vnx_input_labels[30];
+extern HWND vnx_input_edits[30];
+extern char* vnx_input_values[30];
+
+enum { IDM_IB_DESTROY = 1023, IDM_IB_RENAME = 1056 };
+
+void VNX_OpenInputBox(int x, int y, int items);
+void VNX_CloseInputBox();
+void VNX_SetInputBoxTitle(int item, const char* text);
+void VNX_ResizeInputBox(int label_width, int edit_width);
+const char* VNX_GetInputBoxValue(int item);   // "" for an item out of range
+LRESULT CALLBACK InputBoxProc(HWND, UINT, WPARAM, LPARAM);
+
+// ---- button box ----
+extern HWND vnx_button_box;
+extern int vnx_button_count;
+extern int vnx_button_columns;
+extern int vnx_button_rows;
+extern int vnx_button_width;
+extern int vnx_button_height;
+extern HWND vnx_button_windows[256];
+extern int vnx_button_pressed[256];
+
+enum { IDM_BB_DESTROY = 1050, IDM_BB_RENAME = 1057 };
+
+void VNX_OpenButtonBox(int x, int y, int columns, int rows);
+void VNX_CloseButtonBox();
+void VNX_SetButtonBoxTitle(int index, const char* text);
+void VNX_ResizeButtonBox(int width, int height);
+LRESULT CALLBACK ButtonBoxProc(HWND, UINT, WPARAM, LPARAM);

@@ -1,0 +1,143 @@
+// Runtime core: process entry, main window, worker thread, run control,
+// the request mailbox, message pumping, menus helpers and window snapping.
+//
+// Threads: the main thread owns the main window; the worker thread owns every
+// other library window and runs the application. Flags below are written by
+// one thread and polled by the other, so they are atomics: the mailbox relies
+// on "done cleared before code is set; done set before code is cleared".
+#pragma once
+
+#include "core/platform.h"
+
+#include <atomic>
+#include <cstdint>
+
+// ---- process-wide state (written on the main thread at start-up) ----------
+extern int vnx_instance;
+extern wchar_t vnx_main_class[11];
+extern HINSTANCE vnx_hinstance;
+extern HWND VNXMAINWINDOW;
+extern HWND vnx_status_window;
+extern HMENU vnx_main_menu;
+extern HFONT vnx_image_text_font;
+extern int vnx_font_width;
+extern int vnx_font_height;
+extern int vnx_bits_per_pixel;
+extern double vnx_ms_per_count;
+extern int vnx_main_x;
+extern int vnx_main_rest_y;
+extern ULONG_PTR vnx_gdiplus_token;
+extern wchar_t vnx_open_folder[260];
+extern char vnx_open_folder_a[260];
+extern wchar_t vnx_save_folder[260];
+extern char vnx_save_folder_a[260];
+extern wchar_t vnx_log_folder[260];
+extern char vnx_log_folder_a[260];
+extern HANDLE vnx_worker_thread;
+extern DWORD vnx_worker_thread_id;
+
+// ---- run control (main thread writes requests, worker polls) --------------
+extern std::atomic<int> vnx_start_request;
+extern std::atomic<int> vnx_running;
+extern std::atomic<int> vnx_stop_request;
+extern std::atomic<int> vnx_quit;         // 0 run, 1 exit requested, 2 worker finished
+extern std::atomic<int> vnx_input_busy;   // 0, or text window number + 1
+extern std::atomic<int> vnx_picking;
+
+// ---- main window command identifiers ---------------------------------------
+enum {
+  IDM_START = 1001,
+  IDM_EXIT = 1002,
+  IDM_STOP = 1003,
+  IDM_MAIN_PASTE = 1026,
+  IDM_IMAGE_WINDOW = 1027,
+  IDM_TEXT_WINDOW = 1028,
+  IDM_INPUT_BOX = 1044,
+  IDM_WINDOW_INFO = 1045,
+  IDM_BUTTON_BOX = 1051,
+  IDC_STATUS_LINE = 2001,
+};
+
+// ---- request mailbox --------------------------------------------------------
+enum {
+  REQ_CREATE_IMAGE = 9001,
+  REQ_REDRAW_IMAGE = 9002,
+  REQ_LOAD_FILE = 9003,
+  REQ_PASTE_BITMAP = 9004,
+  REQ_OPEN_TEXT_WINDOW = 9005,
+  REQ_OPEN_INPUT_BOX = 9006,
+  REQ_OPEN_BUTTON_BOX = 9007,
+};
+
+struct RequestMailbox {
+  std::atomic<int> code{0};
+  std::atomic<int> done{1};
+  int number = 0;
+  const char* name = nullptr;
+  const char* file = nullptr;
+  HBITMAP bitmap = nullptr;
+  int x = -1, y = -1;
+  int width = -1, height = -1;
+  int zoom = 100;
+  int bits = 32;
+  int result = 0;
+};
+extern RequestMailbox vnx_request;
+
+int RequestCreateImage(int number, const char* name, int width, int height, int bits);
+void RequestRedrawImage(int number);
+int RequestLoadFile(int number, const char* file);
+void RequestPasteBitmap(HBITMAP bitmap);
+void RequestOpenTextWindow(int number);
+void RequestOpenInputBox(int items);
+void RequestOpenButtonBox(int columns, int rows);
+void VNX_ServeRequest();
+
+// ---- message pumping --------------------------------------------------------
+void VNX_DoEvents();   // with the input box's and button box's dialog keys
+void PumpMessages();   // plain
+void VNX_Pause(const char* text);
+
+// ---- status line and menus --------------------------------------------------
+void VNX_SetStatusText(const char* text);
+// state: 0 enabled, 3 greyed (MF_GRAYED|MF_DISABLED), 8 checked (MF_CHECKED)
+void InsertMenuText(HMENU menu, int position, int state, int id, const char* text);
+void InsertMenuSeparator(HMENU menu, int position);
+void InsertSubMenu(HMENU menu, int position, const char* text, HMENU submenu);
+HMENU BuildMainMenuBar();
+HMENU BuildMainContextMenu();   // states follow vnx_running / vnx_input_busy
+
+uint32_t MillisecondClock();
+
+// ---- entry and lifecycle ------------------------------------------------------
+// The whole process entry (instance, GDI+, tables, classes, main window,
+// message loop, shutdown). Returns the process exit code.
+int VnxEntry(HINSTANCE instance);
+// Pieces of the entry, usable by tests that need the library without the loop.
+int VnxFindInstanceNumber();          // 0..9, or 10 when all are taken
+void VnxInitTables();                 // step 4 of start-up
+void VnxReadFolders();                // step 5
+int VnxRegisterClasses(HINSTANCE);    // 0, or 1 on the first failure
+void VnxUnregisterClasses(HINSTANCE);
+void VnxExitSequence();               // the Exit command
+LRESULT CALLBACK MainWindowProc(HWND, UINT, WPARAM, LPARAM);
+DWORD WINAPI WorkerThreadProc(LPVOID);
+
+// The application's two entry functions, supplied by the application (app/).
+void VNX_ApplicationSetup();
+void VNX_ApplicationMain();
+
+// ---- snapping -----------------------------------------------------------------
+void RebuildSnapList();
+void SnapMovingWindow(HWND window, RECT* proposed);
+
+// ---- small conversions used everywhere ------------------------------------------
+// ANSI (system code page) to wide, at most `capacity` units including the terminator.
+int AnsiToWide(const char* text, wchar_t* out, int capacity);
+int WideToAnsi(const wchar_t* text, char* out, int capacity);
+inline COLORREF RgbWordToColorref(uint32_t rgb) {
+  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+inline uint32_t ColorrefToRgbWord(COLORREF c) {
+  return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}

@@ -1,0 +1,193 @@
+// The worker thread, run control, the request mailbox and message pumping.
+#include "core/platform.h"
+#include "core/vornix_core.h"
+
+#include "boxes/boxes.h"
+#include "image/image.h"
+#include "text/text_window.h"
+
+// Run control: written by the main thread's handlers, polled by the worker.
+std::atomic<int> vnx_start_request{0};
+std::atomic<int> vnx_running{0};
+std::atomic<int> vnx_stop_request{0};
+std::atomic<int> vnx_quit{0};
+std::atomic<int> vnx_input_busy{0};
+std::atomic<int> vnx_picking{0};
+
+// One-slot mailbox: the main thread fills it, the worker serves it.
+RequestMailbox vnx_request;
+
+void VNX_DoEvents() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (!GetMessageW(&msg, nullptr, 0, 0)) {
+      // WM_QUIT on this thread: put it back for whoever runs the real loop.
+      PostQuitMessage(int(msg.wParam));
+      return;
+    }
+    if (vnx_input_box && IsDialogMessageW(vnx_input_box, &msg)) continue;
+    if (vnx_button_box && IsDialogMessageW(vnx_button_box, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void PumpMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (!GetMessageW(&msg, nullptr, 0, 0)) {
+      PostQuitMessage(int(msg.wParam));
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void VNX_Pause(const char* text) {
+  wchar_t wide[256];
+  AnsiToWide(text, wide, 256);
+  MessageBoxW(nullptr, wide, L"Pause", MB_OK);
+}
+
+// ---- requests (main thread side) ----------------------------------------------
+
+namespace {
+
+// Waits for the slot, fills it through `fill`, posts, and waits for the answer.
+template <typename Fill>
+int PostRequest(int code, Fill fill) {
+  while (vnx_request.code.load() != 0) {
+    PumpMessages();
+    Sleep(0);
+  }
+  fill(vnx_request);
+  vnx_request.done.store(0);
+  vnx_request.code.store(code);
+  while (vnx_request.done.load() == 0) {
+    PumpMessages();
+    Sleep(0);
+  }
+  return vnx_request.result;
+}
+
+}  // namespace
+
+int RequestCreateImage(int number, const char* name, int width, int height, int bits) {
+  return PostRequest(REQ_CREATE_IMAGE, [&](RequestMailbox& r) {
+    r.number = number;
+    r.name = name;
+    r.width = width;
+    r.height = height;
+    r.bits = bits;
+    r.x = r.y = -1;
+    r.zoom = 100;
+  });
+}
+
+void RequestRedrawImage(int number) {
+  PostRequest(REQ_REDRAW_IMAGE, [&](RequestMailbox& r) { r.number = number; });
+}
+
+int RequestLoadFile(int number, const char* file) {
+  return PostRequest(REQ_LOAD_FILE, [&](RequestMailbox& r) {
+    r.number = number;
+    r.file = file;
+    r.x = r.y = 0;
+  });
+}
+
+void RequestPasteBitmap(HBITMAP bitmap) {
+  PostRequest(REQ_PASTE_BITMAP, [&](RequestMailbox& r) { r.bitmap = bitmap; });
+}
+
+void RequestOpenTextWindow(int number) {
+  if (number >= 0 && number < 256 && vnx_text_windows[number].in_use) {
+    SetForegroundWindow(vnx_text_windows[number].window);
+    return;
+  }
+  PostRequest(REQ_OPEN_TEXT_WINDOW, [&](RequestMailbox& r) {
+    r.number = number;
+    r.x = r.y = r.width = r.height = -1;
+  });
+}
+
+void RequestOpenInputBox(int items) {
+  PostRequest(REQ_OPEN_INPUT_BOX, [&](RequestMailbox& r) {
+    r.number = items;
+    r.x = r.y = 0;
+  });
+}
+
+void RequestOpenButtonBox(int columns, int rows) {
+  PostRequest(REQ_OPEN_BUTTON_BOX, [&](RequestMailbox& r) {
+    r.width = columns;
+    r.height = rows;
+    r.x = r.y = 0;
+  });
+}
+
+// ---- requests (worker side) ----------------------------------------------------
+
+void VNX_ServeRequest() {
+  int code = vnx_request.code.load();
+  if (code < REQ_CREATE_IMAGE || code > REQ_OPEN_BUTTON_BOX) return;
+  RequestMailbox& r = vnx_request;
+  switch (code) {
+    case REQ_CREATE_IMAGE:
+      r.result = (r.number >= 0 && r.number < 256)
+                     ? CreateImage(unsigned(r.number), r.name, r.x, r.y, r.width, r.height, r.bits, r.zoom)
+                     : 4;
+      break;
+    case REQ_REDRAW_IMAGE:
+      VNX_ShowImage(unsigned(r.number));
+      break;
+    case REQ_LOAD_FILE:
+      VNX_SelectImage(unsigned(r.number));
+      r.result = VNX_LoadImage(r.file, 0, 0);
+      VNX_PreviousImage();
+      break;
+    case REQ_PASTE_BITMAP:
+      DrawBitmapIntoCurrentImage(r.bitmap);
+      break;
+    case REQ_OPEN_TEXT_WINDOW:
+      if (r.number >= 0 && r.number < 256) VNX_OpenTextWindow(r.number, r.x, r.y, r.width, r.height);
+      break;
+    case REQ_OPEN_INPUT_BOX:
+      if (vnx_input_box) VNX_CloseInputBox();
+      VNX_OpenInputBox(r.x, r.y, r.number);
+      break;
+    case REQ_OPEN_BUTTON_BOX:
+      if (vnx_button_box) VNX_CloseButtonBox();
+      VNX_OpenButtonBox(r.x, r.y, r.width, r.height);
+      break;
+  }
+  r.done.store(1);
+  r.code.store(0);
+}
+
+// ---- the worker thread -----------------------------------------------------------
+
+DWORD WINAPI WorkerThreadProc(LPVOID) {
+  VNX_ApplicationSetup();
+  RebuildSnapList();
+  while (vnx_quit.load() == 0) {
+    Sleep(1);
+    VNX_DoEvents();
+    if (vnx_request.code.load() != 0) VNX_ServeRequest();
+    if (vnx_start_request.load() && !vnx_running.load()) {
+      DragAcceptFiles(VNXMAINWINDOW, FALSE);
+      vnx_running.store(1);
+      vnx_start_request.store(0);
+      vnx_stop_request.store(0);
+      VNX_ApplicationMain();
+      if (vnx_quit.load()) break;
+      vnx_running.store(0);
+      vnx_stop_request.store(0);
+      DragAcceptFiles(VNXMAINWINDOW, TRUE);
+    }
+  }
+  vnx_quit.store(2);
+  VNX_DoEvents();
+  return 0;
+}

@@ -1,0 +1,103 @@
+// The image table and image windows: creation, display and zoom, files and
+// the clipboard, the image window's menus and commands, TrueType text.
+// Everything here runs on the worker thread.
+#pragma once
+
+#include "core/platform.h"
+#include "image/pure/zoom_fit.h"
+
+#include <cstdint>
+
+struct ImageRecord {
+  uint32_t in_use;
+  uint32_t bits;          // 32 or 8
+  int32_t width;
+  int32_t height;
+  int32_t view_width;
+  int32_t view_height;
+  int32_t zoom;           // percent
+  int32_t size_limit_mode;
+  HWND window;
+  HDC memory_dc;
+  HDC window_dc;
+  HBITMAP bitmap;
+  HGDIOBJ previous_bitmap;
+  char* title;
+};
+
+extern ImageRecord vnx_images[256];
+extern uint32_t* vnx_pixels32[256];
+extern uint8_t* vnx_pixels8[256];
+extern unsigned vnx_current_image;
+extern unsigned vnx_image_history[8];
+
+// Start-up: in-use words, current image and history to 0.
+void ResetImageTables();
+
+// ---- table and windows ----
+int CreateImage(unsigned n, const char* title, int x, int y, int width, int height, int bits, int zoom);
+int VNX_CreateImage(unsigned n, const char* title, int x, int y, int width, int height, int zoom);
+int VNX_CreateImage8(unsigned n, const char* title, int x, int y, int width, int height, int zoom);
+int VNX_DestroyImage(unsigned n);
+int VNX_ResizeImage(unsigned n, int width, int height);
+int VNX_SelectImage(unsigned n);
+int VNX_PreviousImage();
+int VNX_SetColorTable(const RGBQUAD* colours, int count);
+int VNX_GetColorTable(RGBQUAD* colours);
+int FindImageByWindow(HWND window);
+int SelectImageByWindow(HWND window);
+SizeLimits GetImageSizeLimits(int mode);
+// 0 with *zoom_out and the client size, or 2 when no zoom fits.
+int FitZoom(int width, int height, int zoom, int mode, int* zoom_out, int* view_width, int* view_height);
+// Row length in bytes of an 8-bit image of this width.
+inline int ImageStride8(int width) { return (width + 3) & ~3; }
+
+// ---- display ----
+int VNX_ShowImage(unsigned n);
+void UpdateImageTitle(unsigned n);
+int GetImageStretchMode(unsigned n);
+int SetImageStretchMode(unsigned n, int mode);
+int SetImageZoom(unsigned n, int zoom);
+
+// ---- files and clipboard ----
+extern int vnx_jpeg_quality;
+extern int vnx_open_filter_index;
+extern int vnx_save_filter_index;
+
+int VNX_LoadImage(const char* file, int x, int y);
+int VNX_SaveImage(int height, int width, int type, const char* file);
+void CopyImageRegion(void* buffer, int x, int y, int width, int height);
+int ShowOpenImageDialog(char* file);
+int ShowSaveImageDialog(char* file);
+HBITMAP GetClipboardBitmap(RGBQUAD* colours, int* count);
+void CopyImageToClipboard(unsigned n);
+void PasteClipboardIntoImage(int x, unsigned n, int y);
+void DrawBitmapIntoCurrentImage(HBITMAP bitmap);
+void FindImageEncoder(const wchar_t* mime_type, CLSID* class_id);
+// 0 when the name holds (or now holds) the extension; 1 when it cannot take it within 260.
+int EnsureExtension(wchar_t* file, const wchar_t* extension);
+
+// ---- window procedure and menus ----
+enum {
+  IDM_IW_DESTROY = 1005,
+  IDM_IW_LOAD = 1004,
+  IDM_IW_ZOOM50 = 1007,
+  IDM_IW_ZOOM100 = 1008,
+  IDM_IW_ZOOM200 = 1009,
+  IDM_IW_SAVE = 1010,
+  IDM_IW_CUT = 1011,
+  IDM_IW_COPY = 1012,
+  IDM_IW_PASTE = 1013,
+  IDM_IW_PASTE_KEY = 1014,
+  IDM_IW_ZOOM_ASK = 1046,
+  IDM_IW_RESIZE = 1047,
+};
+extern COLORREF vnx_custom_colours[16];
+LRESULT CALLBACK ImageWindowProc(HWND, UINT, WPARAM, LPARAM);
+HMENU BuildImageMenu(HWND window);
+HMENU BuildImageToolMenu(unsigned n);
+
+// ---- TrueType text ----
+void VNX_TTPutChar(int code);
+void VNX_TTPutString(const char* text);
+int VNX_TTFontSize(int width, int height);

@@ -1,0 +1,121 @@
+// Drawing primitives and the bitmap font, colour readings and analysis views,
+// geometric transforms, test patterns and the interactive picking tools.
+// Everything works on the current image (vnx_current_image).
+#pragma once
+
+#include "core/platform.h"
+
+#include <atomic>
+#include <cstdint>
+
+// ---- drawing state (library-wide; callers set it before drawing) ----
+extern uint32_t vnx_color;   // tools' drawing colour, 0x00RRGGBB
+extern uint32_t vnx_tc;      // bitmap-font text colour
+extern uint32_t vnx_tttc;    // TrueType text colour
+extern int vnx_tx;
+extern int vnx_ty;           // baseline: glyph rows vnx_ty-14 .. vnx_ty-1
+extern int vnx_tx0;
+extern int vnx_lastx;
+extern int vnx_lasty;
+
+// Start-up values of the drawing state.
+void ResetDrawingState();
+
+// ---- pixels ----
+void VNX_PutPixel(int x, int y, uint32_t colour);
+void PlotPixel(int x, int y, uint32_t colour);
+uint32_t VNX_GetPixel(int x, int y);
+uint32_t GetPixelOrNone(int x, int y);
+void VNX_XorPixel(int x, int y);
+void XorPlotPixel(int x, int y);
+void VNX_ClearImage(unsigned n);
+
+// ---- lines and shapes ----
+void VNX_Line(int x0, int y0, int x1, int y1, uint32_t colour);
+void VNX_XorLine(int x0, int y0, int x1, int y1);
+void VNX_Box(int x0, int y0, int x1, int y1);
+void VNX_FillBox(int x0, int y0, int x1, int y1);
+void VNX_XorBox(int x0, int y0, int x1, int y1);
+void VNX_XorFillBox(int x0, int y0, int x1, int y1);
+void VNX_Circle(int cx, int cy, int r, uint32_t colour);
+void VNX_XorCircle(int cx, int cy, int r);
+void VNX_FillCircle(int cx, int cy, int r);
+void VNX_XorFillCircle(int cx, int cy, int r);
+void VNX_Paint(int x, int y);
+
+// ---- bitmap-font text ----
+void VNX_PutChar(int c);
+void VNX_PutString(const char* s);
+void VNX_ImagePrintf(const char* format, ...);
+
+// The colour dialog's answer (0x00BBGGRR) becomes vnx_color, vnx_tttc and vnx_tc.
+void SetDrawingColoursFromDialog(COLORREF chosen);
+// "Change": the colour dialog owned by `owner`.
+void ChooseDrawingColour(HWND owner);
+
+// ---- colour readings and analysis views ----
+enum {
+  PROFILE_R = 0x0001,
+  PROFILE_G = 0x0002,
+  PROFILE_B = 0x0004,
+  PROFILE_H = 0x0008,
+  PROFILE_S = 0x0010,
+  PROFILE_V = 0x0020,
+  PROFILE_DOTS = 0x0040,
+  PROFILE_LINES = 0x0080,
+  PROFILE_Y = 0x0100,
+  PROFILE_CR = 0x0200,
+  PROFILE_CB = 0x0400,
+  PROFILE_BYTE = 0x1000,
+};
+void VNX_RgbToHsv(uint32_t colour, int* h, int* s, int* v);
+int VNX_GetHue(uint32_t colour);
+int VNX_GetSaturation(uint32_t colour);
+int VNX_GetHsvValue(uint32_t colour);
+uint32_t VNX_HsvToRgb(int v, int s, int h);
+void ReadImageRow(int y, void* buffer, int count);
+void PlotProfile(const void* samples, int x0, int count, int flags, uint32_t colour);
+void PlotCrCbLine(const uint32_t* samples, int count);
+void PlotCrCbArea(int rows, const uint32_t* samples, int columns);
+
+// Image window commands of the colour readings (n: the window's image).
+void CommandPixelReading(unsigned n);
+void CommandLineView(unsigned n, int command);   // 1016, 1017, 1018, 1021, 1070
+void CommandAreaCrCb(unsigned n);
+
+// ---- transforms ----
+void FlipImageHorizontal(unsigned n);
+void FlipImageVertical(unsigned n);
+int RotateImageRight(unsigned n);
+int RotateImageLeft(unsigned n);
+int ScaleImage(unsigned n, int per_mille);   // 500, 707, 1414, 2000
+
+// ---- test patterns and inversion ----
+void TestPatternRgb();
+void TestPatternHsv();
+void TestPatternYCrCb();
+void TestPatternYuv();
+void TestPatternYiq();
+void TestPatternGrey();
+void InvertImage(unsigned n);
+
+// ---- interactive picking ----
+extern std::atomic<int> vnx_pick_image;
+extern std::atomic<int> vnx_mouse_x;
+extern std::atomic<int> vnx_mouse_y;
+extern std::atomic<int> vnx_mouse_moved;
+extern std::atomic<int> vnx_click_x;
+extern std::atomic<int> vnx_click_y;
+extern std::atomic<int> vnx_clicked;
+extern std::atomic<int> vnx_pick_cancel;
+
+int VNX_PickPoint(unsigned n, int* x, int* y);
+int VNX_PickRow(unsigned n, int* x, int* y);
+int VNX_PickColumn(unsigned n, int* x, int* y);
+int VNX_PickRect(unsigned n, int* x0, int* y0, int* x1, int* y1);
+int VNX_PickLine(unsigned n, int* x0, int* y0, int* x1, int* y1);
+int VNX_PickCircle(unsigned n, int* cx, int* cy, int* r);
+int VNX_PlaceRect(unsigned n, int w, int h, int* x, int* y);
+void EndPicking();
+// The drawing commands of the image window's tool menu (ids 1032..1043, 1052).
+void RunDrawingCommand(unsigned n, int command);

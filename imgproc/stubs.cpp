@@ -1,0 +1,69 @@
+// Placeholders for image-processing functions not written yet. Remove each one
+// as its real implementation lands; delete this file when it is empty.
+#include "core/platform.h"
+#include "imgproc/imgproc.h"
+
+uint32_t vnx_color = 0x00FFFFFF;
+uint32_t vnx_tc = 0;
+uint32_t vnx_tttc = 0x00FFFFFF;
+int vnx_tx = 0, vnx_ty = 0, vnx_tx0 = 0, vnx_lastx = 0, vnx_lasty = 0;
+void ResetDrawingState() { vnx_tx = vnx_ty = vnx_tx0 = 0; vnx_tttc = 0x00FFFFFF; }
+void VNX_PutPixel(int, int, uint32_t) {}
+void PlotPixel(int, int, uint32_t) {}
+uint32_t VNX_GetPixel(int, int) { return 0; }
+uint32_t GetPixelOrNone(int, int) { return 0xFFFFFFFF; }
+void VNX_XorPixel(int, int) {}
+void XorPlotPixel(int, int) {}
+void VNX_ClearImage(unsigned) {}
+void VNX_Line(int, int, int, int, uint32_t) {}
+void VNX_XorLine(int, int, int, int) {}
+void VNX_Box(int, int, int, int) {}
+void VNX_FillBox(int, int, int, int) {}
+void VNX_XorBox(int, int, int, int) {}
+void VNX_XorFillBox(int, int, int, int) {}
+void VNX_Circle(int, int, int, uint32_t) {}
+void VNX_XorCircle(int, int, int) {}
+void VNX_FillCircle(int, int, int) {}
+void VNX_XorFillCircle(int, int, int) {}
+void VNX_Paint(int, int) {}
+void VNX_PutChar(int) {}
+void VNX_PutString(const char*) {}
+void VNX_ImagePrintf(const char*, ...) {}
+void SetDrawingColoursFromDialog(COLORREF) {}
+void ChooseDrawingColour(HWND) {}
+void VNX_RgbToHsv(uint32_t, int* h, int* s, int* v) { *h = *s = *v = 0; }
+int VNX_GetHue(uint32_t) { return 0; }
+int VNX_GetSaturation(uint32_t) { return 0; }
+int VNX_GetHsvValue(uint32_t) { return 0; }
+uint32_t VNX_HsvToRgb(int, int, int) { return 0; }
+void ReadImageRow(int, void*, int) {}
+void PlotProfile(const void*, int, int, int, uint32_t) {}
+void PlotCrCbLine(const uint32_t*, int) {}
+void PlotCrCbArea(int, const uint32_t*, int) {}
+void CommandPixelReading(unsigned) {}
+void CommandLineView(unsigned, int) {}
+void CommandAreaCrCb(unsigned) {}
+void FlipImageHorizontal(unsigned) {}
+void FlipImageVertical(unsigned) {}
+int RotateImageRight(unsigned) { return 1; }
+int RotateImageLeft(unsigned) { return 1; }
+int ScaleImage(unsigned, int) { return 1; }
+void TestPatternRgb() {}
+void TestPatternHsv() {}
+void TestPatternYCrCb() {}
+void TestPatternYuv() {}
+void TestPatternYiq() {}
+void TestPatternGrey() {}
+void InvertImage(unsigned) {}
+std::atomic<int> vnx_pick_image{-1};
+std::atomic<int> vnx_mouse_x{0}, vnx_mouse_y{0}, vnx_mouse_moved{0};
+std::atomic<int> vnx_click_x{0}, vnx_click_y{0}, vnx_clicked{0}, vnx_pick_cancel{0};
+int VNX_PickPoint(unsigned, int*, int*) { return 2; }
+int VNX_PickRow(unsigned, int*, int*) { return 2; }
+int VNX_PickColumn(unsigned, int*, int*) { return 2; }
+int VNX_PickRect(unsigned, int*, int*, int*, int*) { return 2; }
+int VNX_PickLine(unsigned, int*, int*, int*, int*) { return 2; }
+int VNX_PickCircle(unsigned, int*, int*, int*) { return 2; }
+int VNX_PlaceRect(unsigned, int, int, int*, int*) { return 2; }
+void EndPicking() {}
+void RunDrawingCommand(unsigned, int) {}

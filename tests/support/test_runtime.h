@@ -1,0 +1,32 @@
+// Brings the library up inside a test program without the main window's
+// message loop: the test's own thread plays the worker thread, owning every
+// window it creates and pumping with VNX_DoEvents.
+#pragma once
+
+#include "core/vornix_core.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// GDI+, tables, folders, classes and a stand-in main window (VNXMAINWINDOW)
+// that records the messages posted to it. Safe to call more than once.
+void VnxTestInit();
+
+// Messages the stand-in main window received (message, wParam).
+struct RecordedMessage {
+  UINT message;
+  WPARAM wparam;
+};
+std::vector<RecordedMessage> TestMainWindowMessages();
+void ClearTestMainWindowMessages();
+
+// Pumps the calling thread's messages for about `ms` milliseconds.
+void PumpFor(int ms);
+// Pumps until `done` answers true or `ms` pass; returns done().
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000);
+
+// Reads a window's text as UTF-8 (for comparisons with ASCII literals).
+std::string WindowTextOf(HWND window);
+// Client size of a window.
+SIZE ClientSizeOf(HWND window);

@@ -1,0 +1,74 @@
+// Text windows (consoles): table, output, line input, menu and logs,
+// command prompt and the window report. All windows live on the worker thread.
+#pragma once
+
+#include "core/platform.h"
+
+#include <cstdio>
+
+struct TextWindowRecord {
+  int in_use;
+  int width;
+  int height;
+  int cursor_x;
+  int cursor_y;
+  int char_width;
+  int line_height;
+  int text_colour;        // 0xRRGGBB
+  int background_colour;  // 0xRRGGBB
+  int saved_text[8];
+  int saved_background[8];
+  HWND window;
+  HDC memory_dc;
+  HDC window_dc;
+  HBITMAP bitmap;
+  HBITMAP previous_bitmap;
+  int log_state;          // 0 none, 1 logging, 2 paused
+  FILE* log_file;
+};
+
+extern TextWindowRecord vnx_text_windows[256];
+extern int vnx_current_text_window;
+
+// Text window menu commands.
+enum {
+  IDM_TW_ABOUT = 1020,
+  IDM_TW_START_LOG = 1024,
+  IDM_TW_STOP_LOG = 1025,
+  IDM_TW_COMMAND = 1029,
+  IDM_TW_COPY_LOG = 1030,
+  IDM_TW_DESTROY = 1006,
+  IDM_TW_SELECT = 1069,
+  // 1045 (Window Info.) shared with the main window: IDM_WINDOW_INFO
+};
+
+// Start-up: clear the in-use words and the last typed line.
+void ResetTextTables();
+
+int VNX_OpenTextWindow(int number, int x, int y, int width, int height);
+int VNX_CloseTextWindow(int number);
+int VNX_SelectTextWindow(int number);
+void EnsureTextWindow();
+void VNX_PushTextColours(int text, int background);
+void VNX_PopTextColours();
+int FindTextWindow(HWND window);
+int ScrollIfNeeded(int number);
+void DrawCell(HDC dc, int x, int y, wchar_t character, int cells);
+LRESULT CALLBACK TextWindowProc(HWND, UINT, WPARAM, LPARAM);
+
+void VNX_Printf(const char* format, ...);
+void VNX_Input(char* buffer);
+void PasteToRing();
+
+// Logs and the menu.
+int VNX_StartLog(int number);
+int VNX_StopLog(int number);
+int VNX_CopyLog(int number);
+void VNX_CloseAllLogs();
+HMENU BuildTextWindowMenu(int number);
+
+int VNX_CommandPrompt();
+
+// Prints the window report into text window `number` and puts the layout
+// source on the clipboard.
+void PrintWindowReport(int number);

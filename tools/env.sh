@@ -1,0 +1,45 @@
+# Shared by tools/test and tools/run: a private Wine prefix inside the build
+# folder, and an X display (Xvfb when there is none). Source it; call
+# vnx_env_start and register vnx_env_stop as an exit trap.
+VNX_STARTED_PIDS=()
+
+vnx_env_start() {
+  local build="$1"
+  export WINEPREFIX="$build/wineprefix"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEARCH=win64
+  if [ -z "${DISPLAY:-}" ]; then
+    local n
+    for n in $(seq 91 140); do
+      [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+      VNX_STARTED_PIDS+=($!)
+      export DISPLAY=":$n"
+      break
+    done
+    for _ in $(seq 1 50); do
+      xdpyinfo >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+  fi
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w || true
+  fi
+  # One persistent wineserver for the whole run: every Wine process starts fast.
+  wineserver -p >/dev/null 2>&1 &
+  VNX_WINESERVER_STARTED=1
+  sleep 0.5
+}
+
+vnx_env_stop() {
+  if [ -n "${VNX_WINESERVER_STARTED:-}" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+  fi
+  local p
+  for p in "${VNX_STARTED_PIDS[@]}"; do
+    kill "$p" >/dev/null 2>&1 || true
+  done
+}
