@@ -510,6 +510,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp)
 // ---- the whole entry ----------------------------------------------------------------------
 
 int VnxEntry(HINSTANCE instance) {
+  vnx_start_request.store(0);
+  vnx_running.store(0);
+  vnx_stop_request.store(0);
+  vnx_quit.store(0);
+  vnx_input_busy.store(0);
+  vnx_picking.store(0);
   vnx_instance = VnxFindInstanceNumber();
   if (vnx_instance == 10) {
     MessageBoxW(nullptr, L"Over instance limit!", L"VORNIX", MB_OK);
@@ -574,6 +580,9 @@ int VnxEntry(HINSTANCE instance) {
   vnx_image_text_font = nullptr;
   DestroyMenu(vnx_main_menu);
   vnx_main_menu = nullptr;
+  VnxUnregisterClasses(instance);
+  VNXMAINWINDOW = nullptr;
+  vnx_status_window = nullptr;
   Gdiplus::GdiplusShutdown(vnx_gdiplus_token);
   return 0;
 }

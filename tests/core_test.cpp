@@ -1,0 +1,200 @@
+// Runtime core pieces: status line, menus, the request mailbox, instance
+// numbering and text conversion.
+#include "core/vornix_core.h"
+#include "support/test_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+class Core : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VnxTestInit();
+    if (!vnx_status_window)
+      vnx_status_window = CreateWindowExW(0, L"STATIC", L"Ready", WS_CHILD, 0, 6, 234, 20, VNXMAINWINDOW, nullptr,
+                                          vnx_hinstance, nullptr);
+  }
+  static std::string Status() {
+    wchar_t text[256];
+    GetWindowTextW(vnx_status_window, text, 256);
+    char out[256];
+    WideCharToMultiByte(CP_ACP, 0, text, -1, out, 256, nullptr, nullptr);
+    return out;
+  }
+};
+
+TEST_F(Core, StatusTextIsCentredOnColumn18) {
+  struct Case {
+    const char* text;
+    std::string shown;
+  } cases[] = {
+      {"Ready", std::string(16, ' ') + "Ready"},
+      {"Input text", std::string(13, ' ') + "Input text"},
+      {"", std::string(18, ' ')},
+      {"Click the second point", std::string(7, ' ') + "Click the second point"},
+      // 40 characters: column 18 - 20 < 0 becomes 0.
+      {"0123456789012345678901234567890123456789", "0123456789012345678901234567890123456789"},
+  };
+  for (const Case& c : cases) {
+    VNX_SetStatusText(c.text);
+    EXPECT_EQ(Status(), c.shown) << c.text;
+  }
+}
+
+TEST_F(Core, StatusTextLongerThanTheFieldIsCut) {
+  std::string long_text(200, 'a');
+  VNX_SetStatusText(long_text.c_str());
+  EXPECT_EQ(Status(), std::string(63, 'a'));
+}
+
+TEST_F(Core, ContextMenuGreysTheRequestItemsWhileTheApplicationRuns) {
+  struct Item {
+    const char* text;
+    UINT id;
+    bool follows_state;
+  } items[] = {
+      {"Paste\tCtrl+V", IDM_MAIN_PASTE, true}, {nullptr, 0, false},
+      {"Start", IDM_START, true},              {"Stop", IDM_STOP, false},
+      {"E&xit", IDM_EXIT, false},              {nullptr, 0, false},
+      {"Image Window", IDM_IMAGE_WINDOW, true}, {"Text Window", IDM_TEXT_WINDOW, true},
+      {"Input Box", IDM_INPUT_BOX, true},      {"Button Box", IDM_BUTTON_BOX, true},
+      {nullptr, 0, false},                     {"&Window Info.\tCtrl+W", IDM_WINDOW_INFO, true},
+  };
+  for (int mode = 0; mode < 3; mode++) {
+    vnx_running = (mode == 1);
+    vnx_input_busy = (mode == 2) ? 1 : 0;
+    bool busy = mode != 0;
+    HMENU menu = BuildMainContextMenu();
+    ASSERT_EQ(GetMenuItemCount(menu), 12);
+    for (int i = 0; i < 12; i++) {
+      MENUITEMINFOW info{};
+      wchar_t text[64] = {};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
+      info.dwTypeData = text;
+      info.cch = 64;
+      ASSERT_TRUE(GetMenuItemInfoW(menu, UINT(i), TRUE, &info));
+      if (!items[i].text) {
+        EXPECT_TRUE(info.fType & MFT_SEPARATOR) << i;
+        continue;
+      }
+      char narrow[64];
+      WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, 64, nullptr, nullptr);
+      EXPECT_STREQ(narrow, items[i].text);
+      EXPECT_EQ(info.wID, items[i].id);
+      bool greyed = (info.fState & MFS_GRAYED) != 0;
+      EXPECT_EQ(greyed, items[i].follows_state && busy) << items[i].text << " mode " << mode;
+    }
+    DestroyMenu(menu);
+  }
+  vnx_running = 0;
+  vnx_input_busy = 0;
+}
+
+TEST_F(Core, MailboxHandsRequestsToTheWorkerInOrder) {
+  // The test thread plays the worker; another thread plays the main window.
+  std::atomic<int> first{-1}, second{-1};
+  std::thread main_side([&] {
+    first = RequestCreateImage(300, "too far", 10, 10, 32);   // a number of 256 or more gives 4
+    second = RequestCreateImage(1000, "too far", 10, 10, 8);
+  });
+  int served = 0;
+  DWORD start = GetTickCount();
+  while ((first < 0 || second < 0) && GetTickCount() - start < 5000) {
+    if (vnx_request.code.load() != 0) {
+      // A posted request is fully filled in before its code appears.
+      EXPECT_EQ(vnx_request.done.load(), 0);
+      EXPECT_EQ(vnx_request.code.load(), REQ_CREATE_IMAGE);
+      EXPECT_STREQ(vnx_request.name, "too far");
+      VNX_ServeRequest();
+      served++;
+    }
+    Sleep(1);
+  }
+  main_side.join();
+  EXPECT_EQ(first.load(), 4);
+  EXPECT_EQ(second.load(), 4);
+  EXPECT_EQ(served, 2);
+  EXPECT_EQ(vnx_request.code.load(), 0);
+  EXPECT_EQ(vnx_request.done.load(), 1);
+}
+
+TEST_F(Core, UnknownRequestCodesAreLeftAlone) {
+  vnx_request.code = 1234;
+  vnx_request.done = 0;
+  VNX_ServeRequest();
+  EXPECT_EQ(vnx_request.code.load(), 1234);
+  EXPECT_EQ(vnx_request.done.load(), 0);
+  vnx_request.code = 0;
+  vnx_request.done = 1;
+}
+
+TEST_F(Core, InstanceNumberIsTheLowestFreeOne) {
+  // Stand-in main windows of instances 0 to 9 in this process.
+  HWND windows[10] = {};
+  for (int i = 0; i < 10; i++) {
+    wchar_t name[16];
+    swprintf(name, 16, L"vornix_mw%d", i);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = vnx_hinstance;
+    wc.lpszClassName = name;
+    RegisterClassW(&wc);  // 9 exists already from VnxTestInit
+    if (!FindWindowW(name, nullptr))
+      windows[i] = CreateWindowExW(0, name, L"", 0, 0, 0, 1, 1, nullptr, nullptr, vnx_hinstance, nullptr);
+  }
+  EXPECT_EQ(VnxFindInstanceNumber(), 10);
+  DestroyWindow(windows[3]);
+  windows[3] = nullptr;
+  EXPECT_EQ(VnxFindInstanceNumber(), 3);
+  for (HWND w : windows)
+    if (w) DestroyWindow(w);
+}
+
+TEST_F(Core, AnsiToWideReadsUtf8AndTheCodePageAndCutsSafely) {
+  wchar_t out[64];
+  AnsiToWide("plain", out, 64);
+  EXPECT_STREQ(out, L"plain");
+  // The library's own messages are UTF-8.
+  AnsiToWide("\xe3\x82\xaf\xe3\x83\xaa", out, 64);  // クリ
+  EXPECT_STREQ(out, L"\u30AF\u30EA");
+  // Too long for the buffer: cut, terminated.
+  std::string long_text(100, 'x');
+  EXPECT_EQ(AnsiToWide(long_text.c_str(), out, 10), 9);
+  EXPECT_EQ(std::wstring(out), std::wstring(9, L'x'));
+  char narrow[8];
+  EXPECT_EQ(WideToAnsi(L"abcdefghijkl", narrow, 8), 7);
+  EXPECT_STREQ(narrow, "abcdefg");
+}
+
+TEST_F(Core, MenuHelpersInsertByPositionWithStates) {
+  HMENU menu = CreatePopupMenu();
+  InsertMenuText(menu, 0, 0, 11, "one");
+  InsertMenuText(menu, 1, 3, 12, "two");
+  InsertMenuText(menu, 2, 8, 13, "three");
+  InsertMenuSeparator(menu, 1);
+  HMENU sub = CreatePopupMenu();
+  InsertSubMenu(menu, 0, "sub...", sub);
+  ASSERT_EQ(GetMenuItemCount(menu), 5);
+  EXPECT_EQ(GetSubMenu(menu, 0), sub);
+  EXPECT_EQ(GetMenuItemID(menu, 1), 11u);
+  EXPECT_EQ(GetMenuState(menu, 2, MF_BYPOSITION) & MF_SEPARATOR, UINT(MF_SEPARATOR));
+  EXPECT_TRUE(GetMenuState(menu, 12, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_TRUE(GetMenuState(menu, 13, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_FALSE(GetMenuState(menu, 11, MF_BYCOMMAND) & (MF_GRAYED | MF_CHECKED));
+  DestroyMenu(menu);
+}
+
+TEST_F(Core, MillisecondClockAdvances) {
+  uint32_t a = MillisecondClock();
+  Sleep(30);
+  uint32_t b = MillisecondClock();
+  EXPECT_GE(b - a, 25u);
+}
+
+}  // namespace
