@@ -1,6 +1,58 @@
-// Window snapping: placeholder until the snapping geometry lands.
+// Window snapping: the list of rectangles every library window snaps to while
+// it is dragged with Ctrl held. The list is a snapshot, rebuilt when a window
+// opens or moves; it is read and written by whichever thread handles the
+// window's messages: the main window's on the main thread, the others on the
+// worker, so a lock keeps the two from tearing it.
 #include "core/platform.h"
 #include "core/vornix_core.h"
 
-void RebuildSnapList() {}
-void SnapMovingWindow(HWND, RECT*) {}
+#include "boxes/boxes.h"
+#include "core/pure/snap_geometry.h"
+#include "image/image.h"
+#include "text/text_window.h"
+
+#include <mutex>
+
+namespace {
+
+SnapList g_snap_list;
+std::mutex g_snap_lock;
+
+SnapRect FromRect(const RECT& r) { return SnapRect{r.left, r.top, r.right, r.bottom}; }
+
+void AddWindow(HWND window) {
+  RECT r;
+  if (window && GetWindowRect(window, &r)) g_snap_list.Add(FromRect(r));
+}
+
+}  // namespace
+
+void RebuildSnapList() {
+  std::lock_guard<std::mutex> hold(g_snap_lock);
+  g_snap_list.count = 0;
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  AddWorkAreaStrips(g_snap_list, FromRect(work));
+  for (const ImageRecord& image : vnx_images)
+    if (image.in_use) AddWindow(image.window);
+  for (const TextWindowRecord& text : vnx_text_windows)
+    if (text.in_use) AddWindow(text.window);
+  if (vnx_input_box) AddWindow(vnx_input_box);
+  if (vnx_button_box) AddWindow(vnx_button_box);
+  AddWindow(VNXMAINWINDOW);
+}
+
+void SnapMovingWindow(HWND window, RECT* proposed) {
+  if (GetKeyState(VK_CONTROL) >= 0) return;
+  RECT current;
+  if (!GetWindowRect(window, &current)) return;
+  SnapRect p = FromRect(*proposed);
+  std::lock_guard<std::mutex> hold(g_snap_lock);
+  SnapProposedRect(g_snap_list, FromRect(current), p);
+  *proposed = RECT{p.left, p.top, p.right, p.bottom};
+}
+
+int SnapListCount() {
+  std::lock_guard<std::mutex> hold(g_snap_lock);
+  return g_snap_list.count;
+}

@@ -130,6 +130,7 @@ void VNX_ApplicationMain();
 // ---- snapping -----------------------------------------------------------------
 void RebuildSnapList();
 void SnapMovingWindow(HWND window, RECT* proposed);
+int SnapListCount();  // entries in the last rebuilt list
 
 // ---- small conversions used everywhere ------------------------------------------
 // ANSI (system code page) to wide, at most `capacity` units including the terminator.
