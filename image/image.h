@@ -58,6 +58,15 @@ void UpdateImageTitle(unsigned n);
 int GetImageStretchMode(unsigned n);
 int SetImageStretchMode(unsigned n, int mode);
 int SetImageZoom(unsigned n, int zoom);
+// The window text of an image into a 256-byte buffer: "%s(%d%%)", "[8bit]" for
+// 8 bits, "*" when `star`. A title too long for it is cut at a character
+// boundary so the zoom part always shows.
+void FormatImageWindowText(const char* title, int zoom, int bits, int star, char* out);
+// Console prompts of the image menu ("&Zoom...", "&Resize..."): ask on text
+// window 0, then SetImageZoom / VNX_ResizeImage. 1 when n is not in use or
+// the program is quitting; otherwise the result of the call.
+int AskImageZoom(unsigned n);
+int AskImageResize(unsigned n);
 
 // ---- files and clipboard ----
 extern int vnx_jpeg_quality;
@@ -76,6 +85,11 @@ void DrawBitmapIntoCurrentImage(HBITMAP bitmap);
 void FindImageEncoder(const wchar_t* mime_type, CLSID* class_id);
 // 0 when the name holds (or now holds) the extension; 1 when it cannot take it within 260.
 int EnsureExtension(wchar_t* file, const wchar_t* extension);
+// The image window's "&Load image file" and "&Save as", and a file dropped on
+// it (WM_DROPFILES): the window's image is the one loaded or saved.
+void LoadImageByMenu(HWND window);
+void SaveImageByMenu(HWND window);
+void LoadDroppedFile(HWND window, HDROP drop);
 
 // ---- window procedure and menus ----
 enum {
@@ -89,6 +103,7 @@ enum {
   IDM_IW_COPY = 1012,
   IDM_IW_PASTE = 1013,
   IDM_IW_PASTE_KEY = 1014,
+  IDM_IW_CLIPPING = 1019,
   IDM_IW_ZOOM_ASK = 1046,
   IDM_IW_RESIZE = 1047,
 };
@@ -101,3 +116,10 @@ HMENU BuildImageToolMenu(unsigned n);
 void VNX_TTPutChar(int code);
 void VNX_TTPutString(const char* text);
 int VNX_TTFontSize(int width, int height);
+// "Draw" after its pick and prompt: the rectangle's height becomes the cell
+// height and half its width the character width; the text starts at its left
+// edge with the cell bottom on its bottom row.
+void TrueTypeDrawAt(int x0, int y0, int x1, int y1, const char* line);
+// The image window's "TrueType..." commands.
+void TrueTypeDrawCommand(HWND window);
+void TrueTypeFontChangeCommand(HWND window);

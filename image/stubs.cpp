@@ -49,6 +49,3 @@ COLORREF vnx_custom_colours[16];
 LRESULT CALLBACK ImageWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
 HMENU BuildImageMenu(HWND) { return CreatePopupMenu(); }
 HMENU BuildImageToolMenu(unsigned) { return CreatePopupMenu(); }
-void VNX_TTPutChar(int) {}
-void VNX_TTPutString(const char*) {}
-int VNX_TTFontSize(int, int) { return 1; }
