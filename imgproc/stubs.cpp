@@ -31,30 +31,6 @@ void VNX_PutString(const char*) {}
 void VNX_ImagePrintf(const char*, ...) {}
 void SetDrawingColoursFromDialog(COLORREF) {}
 void ChooseDrawingColour(HWND) {}
-void VNX_RgbToHsv(uint32_t, int* h, int* s, int* v) { *h = *s = *v = 0; }
-int VNX_GetHue(uint32_t) { return 0; }
-int VNX_GetSaturation(uint32_t) { return 0; }
-int VNX_GetHsvValue(uint32_t) { return 0; }
-uint32_t VNX_HsvToRgb(int, int, int) { return 0; }
-void ReadImageRow(int, void*, int) {}
-void PlotProfile(const void*, int, int, int, uint32_t) {}
-void PlotCrCbLine(const uint32_t*, int) {}
-void PlotCrCbArea(int, const uint32_t*, int) {}
-void CommandPixelReading(unsigned) {}
-void CommandLineView(unsigned, int) {}
-void CommandAreaCrCb(unsigned) {}
-void FlipImageHorizontal(unsigned) {}
-void FlipImageVertical(unsigned) {}
-int RotateImageRight(unsigned) { return 1; }
-int RotateImageLeft(unsigned) { return 1; }
-int ScaleImage(unsigned, int) { return 1; }
-void TestPatternRgb() {}
-void TestPatternHsv() {}
-void TestPatternYCrCb() {}
-void TestPatternYuv() {}
-void TestPatternYiq() {}
-void TestPatternGrey() {}
-void InvertImage(unsigned) {}
 std::atomic<int> vnx_pick_image{-1};
 std::atomic<int> vnx_mouse_x{0}, vnx_mouse_y{0}, vnx_mouse_moved{0};
 std::atomic<int> vnx_click_x{0}, vnx_click_y{0}, vnx_clicked{0}, vnx_pick_cancel{0};

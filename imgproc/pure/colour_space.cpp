@@ -111,7 +111,7 @@ int ProfileChannelValue(uint32_t sample, int flags, int* full_scale) {
     value = ColourCr(sample) + 128;
   } else if (flags & CB) {
     value = ColourCb(sample) + 128;
-  } else if (flags & BYTE) {
+  } else if (flags & BYTE_SAMPLES) {
     value = int(sample & 0xFF);
   }
   if (full_scale) *full_scale = scale;

@@ -160,9 +160,9 @@ const ProfileCase kProfile[] = {
     {0xFF0000, CR, 256, 255},
     {0x0000FF, CB, 256, 255},
     {0x808080, CR, 128, 255},
-    {0xABCDEF, BYTE, 0xEF, 255},
+    {0xABCDEF, BYTE_SAMPLES, 0xEF, 255},
     {0x123456, G | R, 0x12, 255},     // first bit in table order wins
-    {0x123456, BYTE | B, 0x56, 255},
+    {0x123456, BYTE_SAMPLES | B, 0x56, 255},
     {0x123456, LINES | DOTS, -1, 255},  // no channel: nothing to plot
 };
 

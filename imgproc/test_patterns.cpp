@@ -1,0 +1,75 @@
+// Synthetic test patterns drawn over the whole current image, and inversion.
+// The patterns are computed as colours; an 8-bit image keeps the low byte of
+// each (the pixel operation does that), except the grey pattern, which also
+// installs a grey colour table.
+#include "core/platform.h"
+#include "image/image.h"
+#include "imgproc/imgproc.h"
+#include "imgproc/pure/patterns.h"
+
+namespace {
+
+// The current image when it can take a pattern: in use and at least one row.
+const ImageRecord* PatternTarget() {
+  const unsigned n = vnx_current_image;
+  if (n >= 256 || vnx_images[n].in_use != 1 || vnx_images[n].height < 1 || vnx_images[n].width < 1)
+    return nullptr;
+  return &vnx_images[n];
+}
+
+template <typename PixelOf>
+void FillCurrentImage(PixelOf pixel_of) {
+  const ImageRecord* r = PatternTarget();
+  if (!r) return;
+  const int w = r->width, h = r->height;
+  GdiFlush();  // the pixel operation writes the DIB memory directly
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) VNX_PutPixel(x, y, pixel_of(x, y, w, h));
+}
+
+void FillPlane(int kind) {
+  FillCurrentImage([kind](int x, int y, int w, int h) { return PatternPlanePixel(kind, x, y, w, h); });
+}
+
+}  // namespace
+
+void TestPatternRgb() { FillCurrentImage(PatternRgbPixel); }
+
+void TestPatternHsv() { FillCurrentImage(PatternHsvPixel); }
+
+void TestPatternYCrCb() { FillPlane(PLANE_YCRCB); }
+
+void TestPatternYuv() { FillPlane(PLANE_YUV); }
+
+void TestPatternYiq() { FillPlane(PLANE_YIQ); }
+
+void TestPatternGrey() {
+  const ImageRecord* r = PatternTarget();
+  if (!r) return;
+  if (r->bits == 8) {
+    RGBQUAD greys[256];
+    for (int i = 0; i < 256; i++) {
+      greys[i].rgbBlue = greys[i].rgbGreen = greys[i].rgbRed = BYTE(i);
+      greys[i].rgbReserved = 0;
+    }
+    VNX_SetColorTable(greys, 256);
+  }
+  const int w = r->width, h = r->height;
+  GdiFlush();
+  for (int x = 0; x < w; x++) {
+    const uint32_t g = uint32_t(PatternGreyLevel(x, w));
+    // On a 1-row image the upper line runs from row 0 to row -1; the lower
+    // line then paints row 0 last.
+    VNX_Line(x, 0, x, h / 2 - 1, g * 0x010101u);
+    VNX_Line(x, h / 2, x, h - 1, (255 - g) * 0x010101u);
+  }
+}
+
+void InvertImage(unsigned n) {
+  if (n >= 256 || vnx_images[n].in_use != 1) return;
+  const ImageRecord& r = vnx_images[n];
+  RECT all{0, 0, r.width, r.height};
+  InvertRect(r.memory_dc, &all);
+  GdiFlush();  // so the pixel memory shows the inversion at once
+  InvalidateRect(r.window, nullptr, FALSE);
+}
