@@ -31,20 +31,6 @@ void UpdateImageTitle(unsigned) {}
 int GetImageStretchMode(unsigned) { return 0; }
 int SetImageStretchMode(unsigned, int) { return 1; }
 int SetImageZoom(unsigned, int) { return 1; }
-int vnx_jpeg_quality = 100;
-int vnx_open_filter_index = 2;
-int vnx_save_filter_index = 2;
-int VNX_LoadImage(const char*, int, int) { return 2; }
-int VNX_SaveImage(int, int, int, const char*) { return 3; }
-void CopyImageRegion(void*, int, int, int, int) {}
-int ShowOpenImageDialog(char*) { return 1; }
-int ShowSaveImageDialog(char*) { return 1; }
-HBITMAP GetClipboardBitmap(RGBQUAD*, int* count) { *count = 0; return nullptr; }
-void CopyImageToClipboard(unsigned) {}
-void PasteClipboardIntoImage(int, unsigned, int) {}
-void DrawBitmapIntoCurrentImage(HBITMAP bitmap) { if (bitmap) DeleteObject(bitmap); }
-void FindImageEncoder(const wchar_t*, CLSID*) {}
-int EnsureExtension(wchar_t*, const wchar_t*) { return 1; }
 COLORREF vnx_custom_colours[16];
 LRESULT CALLBACK ImageWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
 HMENU BuildImageMenu(HWND) { return CreatePopupMenu(); }

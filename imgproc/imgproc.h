@@ -117,5 +117,15 @@ int VNX_PickLine(unsigned n, int* x0, int* y0, int* x1, int* y1);
 int VNX_PickCircle(unsigned n, int* cx, int* cy, int* r);
 int VNX_PlaceRect(unsigned n, int w, int h, int* x, int* y);
 void EndPicking();
+// Hooks for the image window procedure (n: the window's image, or -1). Mouse
+// positions are client coordinates; they are recorded in image pixels only
+// while a tool picks on image n.
+void PickingOnMouseMove(int n, int client_x, int client_y);
+void PickingOnLeftButton(int n, int client_x, int client_y);
+// Right or middle button: true while a tool runs (the click cancels a pick on
+// the picked image's window and does nothing elsewhere; no menu opens).
+bool PickingOnCancelButton(int n);
+// Keys are ignored on image windows while a tool runs.
+bool PickingIgnoresKeys();
 // The drawing commands of the image window's tool menu (ids 1032..1043, 1052).
 void RunDrawingCommand(unsigned n, int command);

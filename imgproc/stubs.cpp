@@ -31,15 +31,3 @@ void VNX_PutString(const char*) {}
 void VNX_ImagePrintf(const char*, ...) {}
 void SetDrawingColoursFromDialog(COLORREF) {}
 void ChooseDrawingColour(HWND) {}
-std::atomic<int> vnx_pick_image{-1};
-std::atomic<int> vnx_mouse_x{0}, vnx_mouse_y{0}, vnx_mouse_moved{0};
-std::atomic<int> vnx_click_x{0}, vnx_click_y{0}, vnx_clicked{0}, vnx_pick_cancel{0};
-int VNX_PickPoint(unsigned, int*, int*) { return 2; }
-int VNX_PickRow(unsigned, int*, int*) { return 2; }
-int VNX_PickColumn(unsigned, int*, int*) { return 2; }
-int VNX_PickRect(unsigned, int*, int*, int*, int*) { return 2; }
-int VNX_PickLine(unsigned, int*, int*, int*, int*) { return 2; }
-int VNX_PickCircle(unsigned, int*, int*, int*) { return 2; }
-int VNX_PlaceRect(unsigned, int, int, int*, int*) { return 2; }
-void EndPicking() {}
-void RunDrawingCommand(unsigned, int) {}

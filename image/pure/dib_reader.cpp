@@ -150,12 +150,3 @@ void DecodeDib(const uint8_t* data, const DibLayout& l, uint32_t* pixels) {
     }
   }
 }
-
-uint32_t PackedDibSize(int width, int height, int image_bits) {
-  if (width < 1 || height < 1) return 0;
-  uint64_t stride = image_bits == 8 ? (uint64_t(width) + 3) & ~uint64_t(3)
-                                    : (uint64_t(width) * 3 + 3) & ~uint64_t(3);
-  uint64_t total = 40 + (image_bits == 8 ? 256 * 4 : 0) + stride * uint64_t(height);
-  if (total > 0xFFFFFFFFu) return 0;
-  return uint32_t(total);
-}

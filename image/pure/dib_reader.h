@@ -50,8 +50,3 @@ int ReadDibColours(const uint8_t* data, const DibLayout& layout, uint32_t* colou
 // The picture as 0x00RRGGBB words, top row first, width × height of them.
 // Indexes beyond the colour table read as black.
 void DecodeDib(const uint8_t* data, const DibLayout& layout, uint32_t* pixels);
-
-// Bytes of a packed DIB that CopyImageToClipboard writes: 40-byte header,
-// 256 colour entries for 8 bits, rows padded to 4 bytes (24 bits for a
-// 32-bit image). 0 when the size does not fit in 32 bits.
-uint32_t PackedDibSize(int width, int height, int image_bits);

@@ -1,4 +1,5 @@
 #include "image/pure/dib_reader.h"
+#include "image/pure/dib_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -267,12 +268,45 @@ TEST(DibReader, FuzzRegressions) {
   EXPECT_EQ(1, accepted);
 }
 
-TEST(DibReader, PackedSizeOfClipboardCopies) {
-  EXPECT_EQ(40u + 12u * 2u, PackedDibSize(3, 2, 32));      // 9 bytes of a row padded to 12
+TEST(DibWriter, PackedSizeOfClipboardCopies) {
+  EXPECT_EQ(40u + 12u * 2u, PackedDibSize(3, 2, 32));  // 9 bytes of a row padded to 12
   EXPECT_EQ(40u + 1024u + 4u * 2u, PackedDibSize(3, 2, 8));
   EXPECT_EQ(40u + 1920u * 480u, PackedDibSize(640, 480, 32));
   EXPECT_EQ(0u, PackedDibSize(0, 5, 32));
+  EXPECT_EQ(0u, PackedDibSize(3, 2, 16));
   EXPECT_EQ(0u, PackedDibSize(100000, 100000, 32));
+}
+
+// What the copy writes, the reader takes back unchanged.
+TEST(DibWriter, RoundTripThroughTheReaderForBothDepths) {
+  const uint32_t image32[6] = {0x112233, 0x445566, 0x778899, 0xAABBCC, 0xDDEEFF, 0x010203};
+  std::vector<uint8_t> out(PackedDibSize(3, 2, 32));
+  ASSERT_EQ(0, WritePackedDib(reinterpret_cast<const uint8_t*>(image32), 3, 2, 12, 32, nullptr, out.data(), out.size()));
+  DibLayout l{};
+  ASSERT_EQ(DIB_OK, Parse(out, &l));
+  EXPECT_EQ(24, l.bit_count);
+  EXPECT_FALSE(l.top_down);
+  EXPECT_EQ(std::vector<uint32_t>(image32, image32 + 6), Decode(out));
+
+  uint8_t table[1024];
+  for (int i = 0; i < 256; i++) {
+    table[4 * i] = uint8_t(i);          // blue
+    table[4 * i + 1] = uint8_t(255 - i);
+    table[4 * i + 2] = uint8_t(i / 2);  // red
+    table[4 * i + 3] = 0;
+  }
+  const uint8_t image8[8] = {7, 8, 9, 0xEE, 250, 1, 2, 0xEE};  // 3 wide, rows of 4 bytes
+  out.assign(PackedDibSize(3, 2, 8), 0);
+  ASSERT_EQ(0, WritePackedDib(image8, 3, 2, 4, 8, table, out.data(), out.size()));
+  ASSERT_EQ(DIB_OK, Parse(out, &l));
+  EXPECT_EQ(8, l.bit_count);
+  EXPECT_EQ(256u, l.colour_count);
+  EXPECT_EQ(out[40 + 1024], 250);  // bottom row first
+  auto colour = [&](int i) { return uint32_t((i / 2) << 16 | (255 - i) << 8 | i); };
+  EXPECT_EQ((std::vector<uint32_t>{colour(7), colour(8), colour(9), colour(250), colour(1), colour(2)}), Decode(out));
+
+  EXPECT_EQ(1, WritePackedDib(image8, 3, 2, 4, 8, nullptr, out.data(), out.size()));
+  EXPECT_EQ(1, WritePackedDib(image8, 3, 2, 4, 8, table, out.data(), out.size() - 1));
 }
 
 }  // namespace

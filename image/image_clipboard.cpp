@@ -1,0 +1,170 @@
+// Images and the clipboard: reading a bitmap that another program put there
+// (CF_DIB, checked before use, or CF_BITMAP), copying an image as CF_DIB, and
+// drawing a clipboard bitmap into an image.
+#include "core/platform.h"
+
+#include "core/vornix_core.h"
+#include "image/image.h"
+#include "image/pure/dib_reader.h"
+#include "image/pure/dib_writer.h"
+#include "imgproc/imgproc.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// A screen-compatible bitmap from a packed DIB block of `size` bytes. The
+// block comes from another program: anything ParseDib refuses gives none.
+HBITMAP BitmapFromPackedDib(const uint8_t* data, size_t size, RGBQUAD* colours, int* count) {
+  DibLayout layout{};
+  if (ParseDib(data, size, &layout) != DIB_OK) return nullptr;
+  auto* pixels = new (std::nothrow) uint32_t[size_t(layout.width) * size_t(layout.height)];
+  if (!pixels) return nullptr;
+  DecodeDib(data, layout, pixels);
+
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = layout.width;
+  info.bmiHeader.biHeight = -layout.height;  // decoded rows run top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  HDC screen = GetDC(nullptr);
+  HBITMAP bitmap = CreateDIBitmap(screen, &info.bmiHeader, CBM_INIT, pixels, &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  delete[] pixels;
+  if (!bitmap) return nullptr;
+
+  if (layout.bit_count <= 8) {
+    uint32_t table[256];
+    int n = ReadDibColours(data, layout, table);
+    for (int i = 0; i < n; i++) {
+      colours[i].rgbRed = BYTE(table[i] >> 16);
+      colours[i].rgbGreen = BYTE(table[i] >> 8);
+      colours[i].rgbBlue = BYTE(table[i]);
+      colours[i].rgbReserved = 0;
+    }
+    *count = n;
+  }
+  return bitmap;
+}
+
+// Bitmap size of a GDI bitmap handle.
+SIZE BitmapSize(HBITMAP bitmap) {
+  BITMAP info{};
+  GetObjectW(bitmap, sizeof info, &info);
+  return SIZE{info.bmWidth, info.bmHeight};
+}
+
+}  // namespace
+
+HBITMAP GetClipboardBitmap(RGBQUAD* colours, int* count) {
+  *count = 0;
+  if (IsClipboardFormatAvailable(CF_DIB)) {
+    if (!OpenClipboard(nullptr)) return nullptr;
+    HBITMAP bitmap = nullptr;
+    HANDLE data = GetClipboardData(CF_DIB);
+    if (data) {
+      // GlobalSize is the block's real size: every field is checked against it.
+      SIZE_T size = GlobalSize(data);
+      const void* bytes = GlobalLock(data);
+      if (bytes) {
+        bitmap = BitmapFromPackedDib(static_cast<const uint8_t*>(bytes), size_t(size), colours, count);
+        GlobalUnlock(data);
+      }
+    }
+    CloseClipboard();
+    return bitmap;
+  }
+  if (IsClipboardFormatAvailable(CF_BITMAP)) {
+    if (!OpenClipboard(nullptr)) return nullptr;
+    HBITMAP copy = nullptr;
+    auto source = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    if (source) copy = static_cast<HBITMAP>(CopyImage(source, IMAGE_BITMAP, 0, 0, 0));
+    CloseClipboard();
+    return copy;
+  }
+  return nullptr;
+}
+
+void CopyImageToClipboard(unsigned n) {
+  if (n >= 256 || !vnx_images[n].in_use) return;
+  const ImageRecord& r = vnx_images[n];
+  if (!OpenClipboard(r.window)) return;
+  EmptyClipboard();
+  uint32_t size = PackedDibSize(r.width, r.height, int(r.bits));
+  HGLOBAL memory = size ? GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, size) : nullptr;
+  void* bytes = memory ? GlobalLock(memory) : nullptr;
+  if (!bytes) {
+    if (memory) GlobalFree(memory);
+    CloseClipboard();
+    VNX_Pause("No enough memory for copy");
+    return;
+  }
+  int written;
+  if (r.bits == 8) {
+    RGBQUAD table[256] = {};
+    GetDIBColorTable(r.memory_dc, 0, 256, table);
+    written = WritePackedDib(vnx_pixels8[n], r.width, r.height, size_t(ImageStride8(r.width)), 8,
+                             reinterpret_cast<const uint8_t*>(table), static_cast<uint8_t*>(bytes), size);
+  } else {
+    written = WritePackedDib(reinterpret_cast<const uint8_t*>(vnx_pixels32[n]), r.width, r.height,
+                             size_t(r.width) * 4, 32, nullptr, static_cast<uint8_t*>(bytes), size);
+  }
+  GlobalUnlock(memory);
+  // The clipboard owns the block once it takes it; otherwise it is ours to free.
+  if (written != 0 || !SetClipboardData(CF_DIB, memory)) GlobalFree(memory);
+  CloseClipboard();
+}
+
+void PasteClipboardIntoImage(int x, unsigned n, int y) {
+  if (n >= 256 || !vnx_images[n].in_use) return;
+  RGBQUAD colours[256];
+  int count = 0;
+  HBITMAP bitmap = GetClipboardBitmap(colours, &count);
+  if (!bitmap) return;
+  SIZE size = BitmapSize(bitmap);
+  bool draw = true;
+  if (x == -1 || y == -1) {
+    int px = 0, py = 0;
+    if (VNX_PlaceRect(n, size.cx, size.cy, &px, &py) != 0 || !vnx_images[n].in_use) {
+      draw = false;
+    } else {
+      x = px - size.cx / 2;
+      y = py - size.cy / 2;
+    }
+  }
+  if (draw) {
+    if (count > 0) {
+      // The colour table belongs to image n, which need not be current (Ctrl+V).
+      unsigned current = vnx_current_image;
+      vnx_current_image = n;
+      VNX_SetColorTable(colours, count);
+      vnx_current_image = current;
+    }
+    const ImageRecord& r = vnx_images[n];
+    HDC source = CreateCompatibleDC(r.memory_dc);
+    HGDIOBJ previous = SelectObject(source, bitmap);
+    BitBlt(r.memory_dc, x, y, size.cx, size.cy, source, 0, 0, SRCCOPY);
+    SelectObject(source, previous);
+    DeleteDC(source);
+    InvalidateRect(r.window, nullptr, FALSE);
+  }
+  DeleteObject(bitmap);
+}
+
+void DrawBitmapIntoCurrentImage(HBITMAP bitmap) {
+  if (!bitmap) return;
+  unsigned n = vnx_current_image;
+  if (n < 256 && vnx_images[n].in_use) {
+    const ImageRecord& r = vnx_images[n];
+    HDC source = CreateCompatibleDC(r.memory_dc);
+    HGDIOBJ previous = SelectObject(source, bitmap);
+    SIZE size = BitmapSize(bitmap);
+    BitBlt(r.memory_dc, 0, 0, size.cx, size.cy, source, 0, 0, SRCCOPY);
+    SelectObject(source, previous);
+    DeleteDC(source);
+  }
+  DeleteObject(bitmap);
+}

@@ -1,0 +1,308 @@
+// Image files through GDI+: loading into the current image, saving it in one
+// of five formats, the open and save dialogs, and the image window's load,
+// save and drop actions. Runs on the worker thread.
+#include "core/platform.h"
+
+#include "core/vornix_core.h"
+#include "image/image.h"
+#include "image/pure/image_file_names.h"
+
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+// Written by the dialogs (worker thread); the JPEG quality by callers.
+int vnx_jpeg_quality = 100;
+int vnx_open_filter_index = 2;
+int vnx_save_filter_index = 2;
+
+namespace {
+
+bool CurrentImageInUse() { return vnx_current_image < 256 && vnx_images[vnx_current_image].in_use; }
+
+// An ANSI path as a wide path of at most 259 characters. False when it does
+// not fit: a cut path would name another file.
+bool WidePath(const char* file, wchar_t* out) {
+  if (!file || !*file) return false;
+  wchar_t wide[1024];
+  int n = AnsiToWide(file, wide, 1024);
+  if (n <= 0 || n >= 260) return false;
+  wmemcpy(out, wide, size_t(n) + 1);
+  return true;
+}
+
+// A wide path into the caller's 260-byte ANSI buffer. False when the code
+// page cannot hold it exactly (a lossy path would name another file).
+bool AnsiPath(const wchar_t* path, char* out) {
+  BOOL lossy = FALSE;
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, out, 260, nullptr, &lossy);
+  if (n <= 0 || lossy) {
+    out[0] = 0;
+    return false;
+  }
+  return true;
+}
+
+// The folder of a chosen file becomes the dialog's next initial folder.
+void RememberFolder(const wchar_t* chosen, wchar_t* folder, char* folder_a) {
+  wchar_t full[260];
+  DWORD n = GetFullPathNameW(chosen, 260, full, nullptr);
+  if (n == 0 || n >= 260) return;
+  size_t length = FolderLength(full);
+  full[length] = 0;
+  char ansi[260];
+  if (!AnsiPath(full, ansi)) return;
+  wcscpy(folder, full);
+  strcpy(folder_a, ansi);
+}
+
+// The common part of both dialogs. 0 with the path in `file`, 1 on cancel.
+int ShowImageFileDialog(bool save, char* file) {
+  wchar_t* folder = save ? vnx_save_folder : vnx_open_folder;
+  char* folder_a = save ? vnx_save_folder_a : vnx_open_folder_a;
+  int* filter_index = save ? &vnx_save_filter_index : &vnx_open_filter_index;
+  AnsiToWide(folder_a, folder, 260);
+
+  wchar_t filters[512];
+  BuildFilterList(save ? kSaveFilterCount : kOpenFilterCount, filters, 512);
+  wchar_t name[260];
+  wcscpy(name, save ? L"noname" : FilterPattern(*filter_index));
+
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFilter = filters;
+  ofn.nFilterIndex = DWORD(*filter_index);
+  ofn.lpstrFile = name;
+  ofn.nMaxFile = 260;
+  ofn.lpstrInitialDir = folder;
+  if (save) {
+    ofn.lpstrTitle = L"Save as";
+    ofn.Flags = OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
+  } else {
+    ofn.lpstrTitle = L"Load image file";
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  }
+  BOOL ok = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+  if (!ok) return 1;
+  // A path the ANSI interface cannot carry is refused like a cancel.
+  if (!AnsiPath(name, file)) return 1;
+  *filter_index = int(ofn.nFilterIndex);
+  RememberFolder(name, folder, folder_a);
+  return 0;
+}
+
+}  // namespace
+
+void FindImageEncoder(const wchar_t* mime_type, CLSID* class_id) {
+  UINT count = 0, bytes = 0;
+  if (Gdiplus::GetImageEncodersSize(&count, &bytes) != Gdiplus::Ok || bytes == 0) return;
+  auto* codecs = static_cast<Gdiplus::ImageCodecInfo*>(operator new(bytes, std::nothrow));
+  if (!codecs) return;
+  if (Gdiplus::GetImageEncoders(count, bytes, codecs) == Gdiplus::Ok) {
+    for (UINT i = 0; i < count; i++) {
+      if (codecs[i].MimeType && wcscmp(codecs[i].MimeType, mime_type) == 0) {
+        *class_id = codecs[i].Clsid;
+        break;
+      }
+    }
+  }
+  operator delete(codecs);
+}
+
+int EnsureExtension(wchar_t* file, const wchar_t* extension) {
+  return EnsureExtensionWithin(file, 260, extension);
+}
+
+void CopyImageRegion(void* buffer, int x, int y, int width, int height) {
+  if (!CurrentImageInUse() || !buffer || width <= 0 || height <= 0) return;
+  const ImageRecord& r = vnx_images[vnx_current_image];
+  if (r.bits == 32) {
+    auto* out = static_cast<uint32_t*>(buffer);
+    const uint32_t* pixels = vnx_pixels32[vnx_current_image];
+    for (int j = 0; j < height; j++) {
+      int sy = y + j;
+      for (int i = 0; i < width; i++) {
+        int sx = x + i;
+        bool inside = sx >= 0 && sx < r.width && sy >= 0 && sy < r.height;
+        *out++ = inside ? pixels[size_t(sy) * size_t(r.width) + size_t(sx)] : 0;
+      }
+    }
+  } else {
+    auto* out = static_cast<uint8_t*>(buffer);
+    const uint8_t* pixels = vnx_pixels8[vnx_current_image];
+    const size_t stride = size_t(ImageStride8(r.width));
+    for (int j = 0; j < height; j++) {
+      int sy = y + j;
+      for (int i = 0; i < width; i++) {
+        int sx = x + i;
+        bool inside = sx >= 0 && sx < r.width && sy >= 0 && sy < r.height;
+        *out++ = inside ? pixels[size_t(sy) * stride + size_t(sx)] : 0;
+      }
+    }
+  }
+}
+
+int VNX_LoadImage(const char* file, int x, int y) {
+  if (!CurrentImageInUse()) return 2;
+  wchar_t path[260];
+  if (!WidePath(file, path)) return 1;
+  Gdiplus::Image picture(path);
+  if (picture.GetLastStatus() != Gdiplus::Ok) return 1;
+  UINT width = picture.GetWidth();
+  UINT height = picture.GetHeight();
+  if (width == 0 || height == 0) return 1;
+  ImageRecord& r = vnx_images[vnx_current_image];
+
+  if (r.bits == 8) {
+    // The picture's palette becomes the image's colour table before drawing,
+    // so GDI maps the drawn colours onto it.
+    INT bytes = picture.GetPaletteSize();
+    if (bytes > 8) {
+      auto* palette = static_cast<Gdiplus::ColorPalette*>(operator new(size_t(bytes), std::nothrow));
+      if (palette && picture.GetPalette(palette, bytes) == Gdiplus::Ok) {
+        UINT count = UINT(bytes - 8) / 4;
+        if (palette->Count < count) count = palette->Count;
+        if (count > 256) count = 256;
+        RGBQUAD colours[256];
+        for (UINT i = 0; i < count; i++) {
+          Gdiplus::ARGB c = palette->Entries[i];
+          colours[i].rgbBlue = BYTE(c);
+          colours[i].rgbGreen = BYTE(c >> 8);
+          colours[i].rgbRed = BYTE(c >> 16);
+          colours[i].rgbReserved = 0;
+        }
+        if (count) VNX_SetColorTable(colours, int(count));
+      }
+      operator delete(palette);
+    }
+  }
+
+  Gdiplus::Graphics surface(r.memory_dc);
+  if (surface.GetLastStatus() != Gdiplus::Ok) return 1;
+  // Unscaled: the picture's pixels land on the image's pixels one to one.
+  surface.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+  surface.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+  surface.DrawImage(&picture, Gdiplus::Rect(x, y, INT(width), INT(height)));
+  return 0;
+}
+
+int VNX_SaveImage(int height, int width, int type, const char* file) {
+  if (!CurrentImageInUse()) return 3;
+  if (width <= 0 || height <= 0) return 2;
+  const wchar_t* mime = SaveTypeMime(type);
+  if (!mime) return 1;
+  // Refuse sizes whose buffer size overflows before anything is allocated.
+  if (uint64_t(width) * uint64_t(height) * 4 > 0x7FFFFFFFu) return 1;
+
+  wchar_t path[260];
+  if (!WidePath(file, path)) return 1;
+  if (EnsureExtension(path, SaveTypeExtension(type)) != 0) return 1;
+  CLSID encoder = CLSID_NULL;
+  FindImageEncoder(mime, &encoder);
+  if (encoder == CLSID_NULL) return 1;
+
+  const ImageRecord& r = vnx_images[vnx_current_image];
+  Gdiplus::Bitmap* picture = nullptr;
+  HBITMAP section = nullptr;
+  if (r.bits == 32) {
+    auto* pixels = new (std::nothrow) uint32_t[size_t(width) * size_t(height)];
+    if (!pixels) return 1;
+    CopyImageRegion(pixels, 0, 0, width, height);
+    {
+      Gdiplus::Bitmap rows(width, height, width * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE*>(pixels));
+      if (rows.GetLastStatus() == Gdiplus::Ok)
+        picture = rows.Clone(0, 0, width, height, PixelFormat24bppRGB);
+    }
+    delete[] pixels;
+  } else {
+    struct {
+      BITMAPINFOHEADER header;
+      RGBQUAD colours[256];
+    } info{};
+    info.header.biSize = 40;
+    info.header.biWidth = width;
+    info.header.biHeight = -height;  // top-down, like the image
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 8;
+    info.header.biCompression = BI_RGB;
+    info.header.biXPelsPerMeter = 2834;
+    info.header.biYPelsPerMeter = 2834;
+    GetDIBColorTable(r.memory_dc, 0, 256, info.colours);
+    void* bits = nullptr;
+    section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!section || !bits) {
+      if (section) DeleteObject(section);
+      return 1;
+    }
+    // Row by row at the section's padded row length; outside the image is 0.
+    const size_t stride = size_t(ImageStride8(width));
+    auto* row = static_cast<uint8_t*>(bits);
+    for (int j = 0; j < height; j++, row += stride) {
+      memset(row, 0, stride);
+      CopyImageRegion(row, 0, j, width, 1);
+    }
+    picture = new Gdiplus::Bitmap(reinterpret_cast<BITMAPINFO*>(&info), bits);
+  }
+  int result = 1;
+  if (picture && picture->GetLastStatus() == Gdiplus::Ok) {
+    Gdiplus::Status status;
+    if (type == 1) {
+      ULONG quality = ULONG(vnx_jpeg_quality);
+      Gdiplus::EncoderParameters parameters;
+      parameters.Count = 1;
+      parameters.Parameter[0].Guid = Gdiplus::EncoderQuality;
+      parameters.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
+      parameters.Parameter[0].NumberOfValues = 1;
+      parameters.Parameter[0].Value = &quality;
+      status = picture->Save(path, &encoder, &parameters);
+    } else {
+      status = picture->Save(path, &encoder, nullptr);
+    }
+    result = status == Gdiplus::Ok ? 0 : 1;
+  }
+  delete picture;
+  if (section) DeleteObject(section);
+  return result;
+}
+
+int ShowOpenImageDialog(char* file) { return ShowImageFileDialog(false, file); }
+int ShowSaveImageDialog(char* file) { return ShowImageFileDialog(true, file); }
+
+void LoadImageByMenu(HWND window) {
+  if (SelectImageByWindow(window) < 0) return;
+  char file[260];
+  if (ShowOpenImageDialog(file) != 0) return;
+  VNX_LoadImage(file, 0, 0);
+  if (CurrentImageInUse()) InvalidateRect(vnx_images[vnx_current_image].window, nullptr, FALSE);
+}
+
+void SaveImageByMenu(HWND window) {
+  if (SelectImageByWindow(window) < 0) return;
+  char file[260];
+  if (ShowSaveImageDialog(file) != 0) return;
+  if (!CurrentImageInUse()) return;
+  int type = SaveTypeForFilter(vnx_save_filter_index);
+  const ImageRecord& r = vnx_images[vnx_current_image];
+  int quality = vnx_jpeg_quality;
+  if (type == 1) vnx_jpeg_quality = 100;
+  VNX_SaveImage(r.height, r.width, type, file);
+  vnx_jpeg_quality = quality;
+}
+
+void LoadDroppedFile(HWND window, HDROP drop) {
+  wchar_t name[260];
+  UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+  // Longer paths are not cut: a cut path would name another file.
+  bool usable = length > 0 && length <= 256 && DragQueryFileW(drop, 0, name, 260) == length;
+  int n = FindImageByWindow(window);
+  if (usable && n >= 0) {
+    char path[260];
+    if (AnsiPath(name, path) && SelectImageByWindow(window) >= 0) {
+      VNX_LoadImage(path, 0, 0);
+      if (CurrentImageInUse()) InvalidateRect(vnx_images[vnx_current_image].window, nullptr, FALSE);
+      VNX_PreviousImage();
+    }
+  }
+  DragFinish(drop);
+  SetForegroundWindow(window);
+}
