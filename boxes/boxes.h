@@ -21,6 +21,11 @@ void VNX_SetInputBoxTitle(int item, const char* text);
 void VNX_ResizeInputBox(int label_width, int edit_width);
 const char* VNX_GetInputBoxValue(int item);   // "" for an item out of range
 LRESULT CALLBACK InputBoxProc(HWND, UINT, WPARAM, LPARAM);
+HMENU BuildInputBoxRenameMenu();   // "Rename" (1056): right click in the box
+HMENU BuildInputBoxFrameMenu();    // "Destroy" (1023): right click on the frame
+int InputBoxRenameTarget();        // the item of the last right click
+// Asks for a new label on the console; an empty answer changes nothing.
+void RenameInputBoxItem(int item);
 
 // ---- button box ----
 extern HWND vnx_button_box;
@@ -39,3 +44,8 @@ void VNX_CloseButtonBox();
 void VNX_SetButtonBoxTitle(int index, const char* text);
 void VNX_ResizeButtonBox(int width, int height);
 LRESULT CALLBACK ButtonBoxProc(HWND, UINT, WPARAM, LPARAM);
+HMENU BuildButtonBoxRenameMenu();  // "Rename" (1057): right click between buttons
+HMENU BuildButtonBoxFrameMenu();   // "&Destroy\tCtrl+Q" (1050): right click on the frame
+int ButtonBoxRenameTarget();       // the button of the last right click
+// Asks for a new caption on the console; an empty answer keeps the caption.
+void RenameButton(int index);
