@@ -20,6 +20,10 @@ struct FitCase {
 
 const FitCase kCases[] = {
     {"unchanged at 100", 640, 480, 100, kScreen, 1, 100, 640, 480},
+    {"wheel steps stay exact: 111", 320, 240, 111, kScreen, 1, 111, 355, 266},
+    {"wheel steps stay exact: 123", 320, 240, 123, kScreen, 1, 123, 393, 295},
+    {"wheel steps stay exact: 137", 320, 240, 137, kScreen, 1, 137, 438, 328},
+    {"wheel steps stay exact: 81", 320, 240, 81, kScreen, 1, 81, 259, 194},
     {"lowered to the screen", 640, 480, 1000, kScreen, 1, 220, 1408, 1056},
     {"5000 gives the largest fitting zoom", 640, 480, 5000, kScreen, 1, 220, 1408, 1056},
     {"width bound first", 1000, 100, 1000, kScreen, 1, 192, 1920, 192},
@@ -39,6 +43,8 @@ const FitCase kCases[] = {
     {"empty limits are refused", 10, 10, 100, SizeLimits{0, 0, 0, 0}, 0, 0, 0, 0},
     {"no overflow in width x zoom", INT_MAX, 1, INT_MAX, kScreen, 0, 0, 0, 0},
     {"no overflow in a large zoom", 2000, 2000, INT_MAX, kScreen, 1, 52, 1040, 1040},
+    {"minimum of 0 needs no raise", 1000, 1, 1, SizeLimits{5, 0, 1920, 1057}, 1, 1, 10, 0},
+    {"negative minimum needs no raise", 3, 3, 0, SizeLimits{-4, -9, 1920, 1057}, 1, 33, 0, 0},
 };
 
 TEST(FitZoomToLimits, TableOfCases) {

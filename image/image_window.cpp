@@ -1,0 +1,157 @@
+// The image window procedure: looks the window's image up once and hands each
+// message to a handler below. Runs on the worker thread.
+#include "core/platform.h"
+#include "core/vornix_core.h"
+#include "image/image.h"
+
+namespace {
+
+void OnPaint(HWND window) {
+  PAINTSTRUCT paint;
+  BeginPaint(window, &paint);
+  // The blit goes to the window's own context and covers the whole image.
+  int n = FindImageByWindow(window);
+  if (n >= 0) VNX_ShowImage(unsigned(n));
+  EndPaint(window, &paint);
+}
+
+void OnClose(int n) {
+  if (n >= 0) VNX_DestroyImage(unsigned(n));
+}
+
+// The frame may be dragged but never changes the size: only the zoom does.
+void OnSizing(HWND window, RECT* proposed) { GetWindowRect(window, proposed); }
+
+void StepZoom(int n, bool larger) {
+  if (n < 0) return;
+  int zoom = vnx_images[n].zoom;
+  SetImageZoom(unsigned(n), larger ? ZoomStepUp(zoom) : ZoomStepDown(zoom));
+}
+
+void OnMouseWheel(int n, WPARAM wp) {
+  if (!(GET_KEYSTATE_WPARAM(wp) & MK_CONTROL)) return;
+  int delta = GET_WHEEL_DELTA_WPARAM(wp);
+  // Turned toward the user (negative) enlarges.
+  if (delta < 0) StepZoom(n, true);
+  if (delta > 0) StepZoom(n, false);
+}
+
+void ToggleStretchMode(int n) {
+  if (n < 0) return;
+  int mode = GetImageStretchMode(unsigned(n)) == HALFTONE ? COLORONCOLOR : HALFTONE;
+  SetImageStretchMode(unsigned(n), mode);
+}
+
+// Shortcuts with Ctrl held; true when the key is one of them.
+bool OnControlKey(int n, HWND window, WPARAM key) {
+  switch (key) {
+    case 'X':
+      PostMessageW(window, WM_COMMAND, IDM_IW_CUT, 0);
+      return true;
+    case 'C':
+      PostMessageW(window, WM_COMMAND, IDM_IW_COPY, 0);
+      return true;
+    case 'V':
+      PostMessageW(window, WM_COMMAND, IDM_IW_PASTE_KEY, 0);
+      return true;
+    case 'Q':
+      PostMessageW(window, WM_COMMAND, IDM_IW_DESTROY, 0);
+      return true;
+    case 'R':
+      PostMessageW(window, WM_COMMAND, IDM_IW_CLIPPING, 0);
+      return true;
+    case VK_ADD:
+      StepZoom(n, true);
+      return true;
+    case VK_SUBTRACT:
+      StepZoom(n, false);
+      return true;
+    case VK_NUMPAD0:
+      if (n >= 0) SetImageZoom(unsigned(n), 100);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void OnKeyDown(int n, HWND window, WPARAM key) {
+  if (vnx_picking.load()) return;
+  if (GetKeyState(VK_CONTROL) < 0 && OnControlKey(n, window, key)) return;
+  switch (key) {
+    case 'X':
+    case VK_ESCAPE:
+    case 'S':
+    case 'C':
+      // Exit, start and stop belong to the main window.
+      PostMessageW(VNXMAINWINDOW, WM_KEYDOWN, key, 0);
+      break;
+    case VK_TAB:
+      ToggleStretchMode(n);
+      break;
+    default:
+      break;
+  }
+}
+
+void OnCommand(int n, int id) {
+  if (n < 0) return;
+  unsigned image = unsigned(n);
+  switch (id) {
+    case IDM_IW_ZOOM50:
+      SetImageZoom(image, 50);
+      break;
+    case IDM_IW_ZOOM100:
+      SetImageZoom(image, 100);
+      break;
+    case IDM_IW_ZOOM200:
+      SetImageZoom(image, 200);
+      break;
+    case IDM_IW_ZOOM_ASK:
+      AskImageZoom(image);
+      break;
+    case IDM_IW_RESIZE:
+      AskImageResize(image);
+      break;
+    case IDM_IW_DESTROY:
+      VNX_DestroyImage(image);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+LRESULT CALLBACK ImageWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+  switch (message) {
+    case WM_CREATE:
+    case WM_DESTROY:
+      return 0;
+    case WM_PAINT:
+      OnPaint(window);
+      return 0;
+    case WM_CLOSE:
+      OnClose(FindImageByWindow(window));
+      return 0;
+    case WM_MOVE:
+      RebuildSnapList();
+      return 0;
+    case WM_MOVING:
+      SnapMovingWindow(window, reinterpret_cast<RECT*>(lp));
+      return 0;
+    case WM_SIZING:
+      OnSizing(window, reinterpret_cast<RECT*>(lp));
+      return 0;
+    case WM_MOUSEWHEEL:
+      OnMouseWheel(FindImageByWindow(window), wp);
+      return 0;
+    case WM_KEYDOWN:
+      OnKeyDown(FindImageByWindow(window), window, wp);
+      return 0;
+    case WM_COMMAND:
+      OnCommand(FindImageByWindow(window), LOWORD(wp));
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wp, lp);
+  }
+}
