@@ -287,7 +287,7 @@ void ShowMainContextMenu(HWND window) {
 }
 
 int ReadNumber() {
-  char line[256];
+  char line[256] = "";  // left untouched when no console is open
   VNX_Input(line);
   return atoi(line);
 }

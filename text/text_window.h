@@ -56,9 +56,21 @@ int ScrollIfNeeded(int number);
 void DrawCell(HDC dc, int x, int y, wchar_t character, int cells);
 LRESULT CALLBACK TextWindowProc(HWND, UINT, WPARAM, LPARAM);
 
-void VNX_Printf(const char* format, ...);
+#ifdef __MINGW_PRINTF_FORMAT
+#define VNX_PRINTF_CHECK __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)))
+#else
+#define VNX_PRINTF_CHECK
+#endif
+// Output longer than 4095 bytes is cut there.
+void VNX_Printf(const char* format, ...) VNX_PRINTF_CHECK;
 void VNX_Input(char* buffer);
 void PasteToRing();
+
+// Line-input plumbing, for tests and diagnostics.
+bool AppendTypedUnit(wchar_t unit);  // false when the ring is full
+int TypedUnitCount();
+int PendingRecall();                 // 0 none, 1 replay the last line, 2 paste
+void ClearTypedRing();
 
 // Logs and the menu.
 int VNX_StartLog(int number);

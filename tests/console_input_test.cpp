@@ -1,0 +1,342 @@
+// Line input driven by posted WM_CHAR / WM_KEYDOWN messages, the clipboard
+// paste, cancellation, and the main window's console dialogues running on
+// another thread.
+#include "support/test_runtime.h"
+
+#include "text/text_private.h"
+#include "text/text_window.h"
+#include "text_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Steps run from a thread timer while VNX_Input pumps this thread. A timer
+// message comes only when nothing else is queued, so by then every posted
+// key has reached the ring. One step per tick, each once its condition holds.
+class Script {
+ public:
+  using Cond = std::function<bool()>;
+  using Act = std::function<void()>;
+  void Then(Cond ready, Act act) { steps_.push_back({std::move(ready), std::move(act)}); }
+  void Then(Act act) { Then([] { return true; }, std::move(act)); }
+  void Start() {
+    current_ = this;
+    next_ = 0;
+    started_ = GetTickCount();
+    timer_ = SetTimer(nullptr, 0, 5, Tick);
+  }
+  void Stop() {
+    KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  bool Finished() const { return next_ == steps_.size(); }
+  bool TimedOut() const { return timed_out_; }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    Script* s = current_;
+    if (!s) return;
+    if (GetTickCount() - s->started_ > 20000) {
+      // A stuck input would hang the program: cancel it and fail.
+      s->timed_out_ = true;
+      vnx_input_busy.store(0);
+      return;
+    }
+    if (s->next_ < s->steps_.size() && s->steps_[s->next_].first()) s->steps_[s->next_++].second();
+  }
+  std::vector<std::pair<Cond, Act>> steps_;
+  size_t next_ = 0;
+  UINT_PTR timer_ = 0;
+  DWORD started_ = 0;
+  bool timed_out_ = false;
+  static Script* current_;
+};
+Script* Script::current_ = nullptr;
+
+bool Waiting() { return vnx_input_busy.load() != 0; }
+bool Drained() { return vnx_input_busy.load() != 0 && TypedUnitCount() == 0 && PendingRecall() == 0; }
+
+void PostChars(HWND w, const std::wstring& s) {
+  for (wchar_t c : s) PostMessageW(w, WM_CHAR, c, 0);
+}
+
+// A window on this thread that sets this thread's Ctrl key state when its
+// message comes, so that a posted key sees the state a user would give it.
+const UINT kSetCtrl = WM_APP + 1;
+LRESULT CALLBACK KeyStateProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kSetCtrl) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = wp ? 0x80 : 0;
+    SetKeyboardState(keys);
+    return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+HWND KeyStateWindow() {
+  static HWND w = nullptr;
+  if (!w) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = KeyStateProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"vnx_test_keys";
+    RegisterClassW(&wc);
+    w = CreateWindowExW(0, L"vnx_test_keys", L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  }
+  return w;
+}
+void PostCtrlKey(HWND target, WPARAM key) {
+  PostMessageW(KeyStateWindow(), kSetCtrl, 1, 0);
+  PostMessageW(target, WM_KEYDOWN, key, 0);
+  PostMessageW(KeyStateWindow(), kSetCtrl, 0, 0);
+}
+
+bool PutClipboardText(const wchar_t* text) {
+  if (!OpenClipboard(VNXMAINWINDOW)) return false;
+  EmptyClipboard();
+  if (text) {
+    size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    memcpy(GlobalLock(g), text, bytes);
+    GlobalUnlock(g);
+    SetClipboardData(CF_UNICODETEXT, g);
+  }
+  CloseClipboard();
+  return true;
+}
+
+class ConsoleInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VnxTestInit();
+    ClearTypedRing();
+    ASSERT_TRUE(FreshTextWindow(0, 400, 300));
+    w = vnx_text_windows[0].window;
+    cw = vnx_text_windows[0].char_width;
+    lh = vnx_text_windows[0].line_height;
+  }
+  // Windows stay open between cases: closing one costs seconds under Wine
+  // without a window manager.
+  void TearDown() override {
+    vnx_input_busy.store(0);
+    ClearTypedRing();
+  }
+  // Runs VNX_Input under the script and returns the line.
+  std::string Input(Script& script) {
+    char line[256];
+    memset(line, 'x', sizeof line);
+    script.Start();
+    VNX_Input(line);
+    script.Stop();
+    EXPECT_FALSE(script.TimedOut());
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(vnx_input_busy.load(), 0);
+    return line;
+  }
+  HWND w = nullptr;
+  int cw = 0, lh = 0;
+};
+
+TEST_F(ConsoleInputTest, BackspaceCorrectsAndEnterEnds) {
+  Script s;
+  s.Then(Waiting, [&] { PostChars(w, L"12\b3\r"); });
+  EXPECT_EQ(Input(s), "13");
+  EXPECT_EQ(vnx_text_windows[0].cursor_x, 0);
+  EXPECT_EQ(vnx_text_windows[0].cursor_y, lh);
+  EXPECT_EQ(std::wstring(vnx_last_line), L"13");
+}
+
+TEST_F(ConsoleInputTest, TabIsASpaceAndControlCharactersAreNotKept) {
+  Script s;
+  s.Then(Waiting, [&] { PostChars(w, L"a\tb\x1b\x01\b\bc\r"); });
+  EXPECT_EQ(Input(s), "ac");
+  Script t;
+  t.Then(Waiting, [&] { PostChars(w, L"\b\bx\ty\r"); });  // Backspace on an empty line does nothing
+  EXPECT_EQ(Input(t), "x y");
+}
+
+TEST_F(ConsoleInputTest, UpReplaysTheLastLine) {
+  Script first;
+  first.Then(Waiting, [&] { PostChars(w, L"13\r"); });
+  ASSERT_EQ(Input(first), "13");
+  Script again;
+  again.Then(Waiting, [&] {
+    PostChars(w, L"9");
+    PostMessageW(w, WM_KEYDOWN, VK_UP, 0);
+  });
+  again.Then(Drained, [&] { PostChars(w, L"\r"); });
+  EXPECT_EQ(Input(again), "913");
+  // The replayed line is the one just entered.
+  Script third;
+  third.Then(Waiting, [&] { PostMessageW(w, WM_KEYDOWN, VK_UP, 0); });
+  third.Then(Drained, [&] { PostChars(w, L"\b\r"); });
+  EXPECT_EQ(Input(third), "91");
+}
+
+TEST_F(ConsoleInputTest, CtrlVInsertsTheClipboardsFirstLineOnly) {
+  ASSERT_TRUE(PutClipboardText(L"first line\r\nsecond line"));
+  Script s;
+  s.Then(Waiting, [&] {
+    PostChars(w, L">");
+    PostCtrlKey(w, 'V');
+  });
+  s.Then(Drained, [&] { PostChars(w, L"<\r"); });
+  EXPECT_EQ(Input(s), ">first line<");
+
+  // A clipboard without text pastes nothing.
+  ASSERT_TRUE(PutClipboardText(nullptr));
+  Script t;
+  t.Then(Waiting, [&] { PostCtrlKey(w, 'V'); });
+  t.Then(Drained, [&] { PostChars(w, L"ok\r"); });
+  EXPECT_EQ(Input(t), "ok");
+
+  // A long clipboard line fills the ring and no more.
+  std::wstring long_line(400, L'p');
+  ASSERT_TRUE(PutClipboardText(long_line.c_str()));
+  PasteToRing();
+  EXPECT_EQ(TypedUnitCount(), 256);
+  ClearTypedRing();
+}
+
+TEST_F(ConsoleInputTest, TheTwoHundredFiftySixthCharacterIsIgnored) {
+  Script s;
+  s.Then(Waiting, [&] { PostChars(w, std::wstring(200, L'a')); });
+  s.Then(Drained, [&] { PostChars(w, std::wstring(55, L'a') + L"Z"); });
+  s.Then(Drained, [&] { PostChars(w, L"\r"); });
+  std::string line = Input(s);
+  EXPECT_EQ(line, std::string(255, 'a'));
+}
+
+TEST_F(ConsoleInputTest, BackspaceWalksBackAcrossTheWrapAndErases) {
+  ASSERT_TRUE(FreshTextWindow(0, 20 * cw + cw / 2, 10 * lh));
+  Script s;
+  s.Then(Waiting, [&] { PostChars(w, std::wstring(22, L'k')); });
+  s.Then(Drained, [&] {
+    EXPECT_EQ(vnx_text_windows[0].cursor_y, lh);
+    PostChars(w, L"\b\b\b");
+  });
+  s.Then(Drained, [&] {
+    EXPECT_EQ(vnx_text_windows[0].cursor_y, 0);
+    EXPECT_EQ(vnx_text_windows[0].cursor_x, 19 * cw);
+    PostChars(w, L"\r");
+  });
+  EXPECT_EQ(Input(s), std::string(19, 'k'));
+  EXPECT_EQ(vnx_text_windows[0].cursor_x, 0);
+  EXPECT_EQ(vnx_text_windows[0].cursor_y, lh);
+}
+
+TEST_F(ConsoleInputTest, ClosingTheWindowReturnsAnEmptyLine) {
+  Script s;
+  s.Then(Waiting, [&] { PostChars(w, L"abc"); });
+  s.Then(Drained, [&] { PostMessageW(w, WM_CLOSE, 0, 0); });
+  EXPECT_EQ(Input(s), "");
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_FALSE(vnx_text_windows[0].in_use);
+}
+
+TEST_F(ConsoleInputTest, ExitReturnsAtOnce) {
+  Script s;
+  s.Then(Waiting, [&] { PostChars(w, L"abc"); });
+  s.Then(Drained, [&] {
+    // The real exit sequence, with a throwaway window standing in for the
+    // main window it destroys.
+    HWND main_window = VNXMAINWINDOW;
+    VNXMAINWINDOW = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    VnxExitSequence();
+    VNXMAINWINDOW = main_window;
+  });
+  EXPECT_EQ(Input(s), "");
+  EXPECT_EQ(vnx_quit.load(), 2);
+  EXPECT_TRUE(vnx_text_windows[0].in_use);
+  vnx_quit.store(0);
+  vnx_stop_request.store(0);
+}
+
+TEST_F(ConsoleInputTest, EchoShowsTheLineAndEnterRemovesTheMark) {
+  Script s;
+  s.Then(Waiting, [&] { PostChars(w, L"Hi"); });
+  s.Then(Drained, [&] { PostChars(w, L"\r"); });
+  EXPECT_EQ(Input(s), "Hi");
+  // The echo equals the same text printed on the next line; the cell after it is blank.
+  VNX_Printf("Hi");
+  HDC dc = vnx_text_windows[0].memory_dc;
+  for (int y = 0; y < lh; y++)
+    for (int x = 0; x < 3 * cw; x++) ASSERT_EQ(GetPixel(dc, x, y), GetPixel(dc, x, lh + y)) << x << "," << y;
+}
+
+// ---- the main window's dialogues, on another thread ----------------------------------
+
+// Serves the mailbox like the worker does, recording what was asked, and
+// completes requests for modules other than the text windows without acting.
+struct Served {
+  int code = 0, number = 0, width = 0, height = 0, bits = 0;
+  std::string name;
+};
+
+TEST_F(ConsoleInputTest, MainWindowDialoguesReadTheirAnswersAcrossThreads) {
+  vnx_last_line[0] = 0;
+  int first_free = 0;
+  while (vnx_text_windows[first_free].in_use) first_free++;
+  std::vector<Served> served;
+  std::atomic<bool> done{false};
+  std::thread main_thread([&] {
+    MainWindowProc(VNXMAINWINDOW, WM_COMMAND, IDM_TEXT_WINDOW, 0);
+    MainWindowProc(VNXMAINWINDOW, WM_COMMAND, IDM_BUTTON_BOX, 0);
+    MainWindowProc(VNXMAINWINDOW, WM_COMMAND, IDM_IMAGE_WINDOW, 0);
+    done = true;
+  });
+  const wchar_t* answers[] = {L"3\r", L"2\r", L"64\r", L"48\r", L"8\r"};
+  const wchar_t* previous[] = {L"", L"3", L"2", L"64", L"48"};
+  size_t next = 0;
+  DWORD start = GetTickCount();
+  while (!done && GetTickCount() - start < 20000) {
+    VNX_DoEvents();
+    int code = vnx_request.code.load();
+    if (code) {
+      Served s{code, vnx_request.number, vnx_request.width, vnx_request.height, vnx_request.bits,
+               vnx_request.name ? vnx_request.name : ""};
+      served.push_back(s);
+      if (code == REQ_OPEN_TEXT_WINDOW) {
+        VNX_ServeRequest();
+      } else {
+        vnx_request.result = 0;
+        vnx_request.done.store(1);
+        vnx_request.code.store(0);
+      }
+    }
+    // Each answer once its question waits (the previous answer has been taken).
+    if (next < 5 && vnx_input_busy.load() == 1 && TypedUnitCount() == 0 &&
+        std::wstring(vnx_last_line) == previous[next]) {
+      PostChars(vnx_text_windows[0].window, answers[next++]);
+    }
+    Sleep(1);
+  }
+  if (!done) vnx_input_busy.store(0);
+  main_thread.join();
+  ASSERT_TRUE(done);
+  ASSERT_EQ(served.size(), 3u);
+  EXPECT_EQ(served[0].code, REQ_OPEN_TEXT_WINDOW);
+  EXPECT_EQ(served[0].number, first_free);
+  EXPECT_TRUE(vnx_text_windows[first_free].in_use);
+  EXPECT_EQ(served[1].code, REQ_OPEN_BUTTON_BOX);
+  EXPECT_EQ(served[1].width, 3);
+  EXPECT_EQ(served[1].height, 2);
+  EXPECT_EQ(served[2].code, REQ_CREATE_IMAGE);
+  EXPECT_EQ(served[2].width, 64);
+  EXPECT_EQ(served[2].height, 48);
+  EXPECT_EQ(served[2].bits, 8);
+  EXPECT_EQ(served[2].name.size(), 3u);  // "%03d"
+  // The questions and answers are on the console: five answered lines below
+  // the two headers.
+  EXPECT_EQ(vnx_text_windows[0].cursor_y, 7 * vnx_text_windows[0].line_height);
+}
+
+}  // namespace

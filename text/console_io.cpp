@@ -1,0 +1,192 @@
+// Formatted output into the current text window and line input from it.
+// Both run on the calling thread (the worker for the application, the main
+// thread for the main window's console dialogues) and pump its messages.
+#include "core/platform.h"
+#include "text/text_window.h"
+
+#include "core/vornix_core.h"
+#include "text/pure/console_layout.h"
+#include "text/pure/line_editor.h"
+#include "text/text_private.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+// Writer: the text window procedure and the paste; reader: the line input.
+TypedRing vnx_typed_ring;
+std::atomic<int> vnx_recall_request{0};
+// Written and read only by the line input.
+wchar_t vnx_last_line[256];
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units");
+
+namespace {
+
+// Output walks the layout and draws each run at the window's cursor.
+struct OutputSink {
+  int number;
+  const wchar_t* text;
+  void Run(int start, int length) { vnx_text_windows[number].cursor_x += DrawRun(number, text + start, length); }
+  void NewLine() {
+    TextWindowRecord& r = vnx_text_windows[number];
+    r.cursor_x = 0;
+    r.cursor_y += r.line_height;
+    ScrollIfNeeded(number);
+  }
+};
+
+// The line input echoes into the window's bitmap through this.
+class WindowLineHost : public LineHost {
+ public:
+  explicit WindowLineHost(int number) : number_(number) {}
+  void DrawCell(int x, int y, char16_t unit, int cells) override {
+    DrawCellIn(number_, x, y, wchar_t(unit), cells);
+  }
+  void NextLine() override {
+    TextWindowRecord& r = vnx_text_windows[number_];
+    r.cursor_x = 0;
+    r.cursor_y += r.line_height;
+    if (ScrollIfNeeded(number_)) InvalidateRect(r.window, nullptr, FALSE);
+  }
+
+ private:
+  int number_;
+};
+
+void ShowScreenDepth() {
+  char status[16];
+  snprintf(status, sizeof status, "%d-bit color", vnx_bits_per_pixel);
+  VNX_SetStatusText(status);
+}
+
+// Characters a line may hold: control characters other than those the input
+// acts on (Tab, Enter, Backspace) would only put invisible bytes in the line.
+bool Typeable(char16_t unit) { return unit >= 0x20 && unit != 0x7F; }
+
+}  // namespace
+
+void VNX_Printf(const char* format, ...) {
+  const int n = vnx_current_text_window;
+  if (!IsOpenTextWindow(n) || !format) return;
+  char text[4096];
+  va_list args;
+  va_start(args, format);
+  int length = vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (length < 0) return;
+  if (length >= int(sizeof text)) {
+    // Cut to the buffer; a character cut in half would turn the whole text
+    // into the wrong code page, so end before it.
+    text[TrimCutUtf8(text, sizeof text - 1)] = 0;
+  }
+  wchar_t wide[sizeof text + 1];
+  int units = AnsiToWide(text, wide, int(sizeof wide / sizeof wide[0]));
+
+  TextWindowRecord& r = vnx_text_windows[n];
+  if (r.log_state == 1 && r.log_file) fputs(text, r.log_file);
+
+  OutputSink sink{n, wide};
+  int x = LayoutOutput(reinterpret_cast<const char16_t*>(wide), units, r.cursor_x, r.char_width, r.width, sink);
+  r.cursor_x = x;
+  InvalidateRect(r.window, nullptr, FALSE);
+  VNX_DoEvents();
+}
+
+void VNX_Input(char* buffer) {
+  const int n = vnx_current_text_window;
+  if (!IsOpenTextWindow(n) || !buffer) return;
+  TextWindowRecord& r = vnx_text_windows[n];
+  SetForegroundWindow(r.window);
+  buffer[0] = 0;
+  VNX_SetStatusText("Input text");
+  vnx_input_busy.store(n + 1);
+
+  WindowLineHost host(n);
+  LineEditor editor(CellCursor{&r.cursor_x, &r.cursor_y, &r.width, &r.char_width, &r.line_height}, &host);
+  bool mark_visible = true;
+  bool mark_due = true;
+  uint32_t toggled = MillisecondClock();
+
+  for (;;) {
+    VNX_DoEvents();
+    // Cancelled by the exit sequence or by closing the window: nothing more
+    // may be drawn into it.
+    if (vnx_input_busy.load() == 0 || !IsOpenTextWindow(n)) {
+      ShowScreenDepth();
+      return;
+    }
+    char16_t unit = vnx_typed_ring.Take();
+    if (unit == u'\t') unit = u' ';
+    if (unit == u'\r') break;
+
+    int recall = vnx_recall_request.load();
+    if (recall == 1) {
+      // Replay lands behind anything already typed.
+      for (int i = 0; i < 256 && vnx_last_line[i]; i++) vnx_typed_ring.Append(char16_t(vnx_last_line[i]));
+    } else if (recall == 2) {
+      PasteToRing();
+    }
+    if (recall) vnx_recall_request.store(0);
+
+    if (unit == u'\b') {
+      if (editor.Backspace()) mark_due = true;
+    } else if (Typeable(unit)) {
+      if (editor.Type(unit)) {
+        mark_visible = true;
+        mark_due = true;
+      }
+    }
+
+    uint32_t now = MillisecondClock();
+    if (now - toggled > 200) {
+      mark_visible = !mark_visible;
+      mark_due = true;
+      toggled = now;
+    }
+    if (mark_due) {
+      editor.DrawMark(mark_visible);
+      mark_due = false;
+    }
+    if (!unit && !recall) {
+      // Nothing typed: wait for this thread's next message rather than spin,
+      // but briefly, since with the main window's dialogues the characters
+      // arrive from the other thread without a message here.
+      MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+  }
+
+  vnx_input_busy.store(0);
+  editor.Finish();
+  int i = 0;
+  for (; i < editor.length() && i < 255; i++) vnx_last_line[i] = wchar_t(editor.text()[i]);
+  vnx_last_line[i] = 0;
+  WideToAnsi(vnx_last_line, buffer, 256);
+  if (r.log_state == 1 && r.log_file) fprintf(r.log_file, "%s\n", buffer);
+  ShowScreenDepth();
+}
+
+void PasteToRing() {
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return;
+  if (!OpenClipboard(nullptr)) return;
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  if (data) {
+    const wchar_t* text = static_cast<const wchar_t*>(GlobalLock(data));
+    if (text) {
+      // The clipboard's bytes are not ours: never read past their real size,
+      // terminated or not.
+      SIZE_T units = GlobalSize(data) / sizeof(wchar_t);
+      for (SIZE_T i = 0; i < units; i++) {
+        wchar_t u = text[i];
+        if (u == 0 || u == L'\r' || u == L'\n') break;
+        if (!vnx_typed_ring.Append(char16_t(u))) break;
+      }
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+}
+
+bool AppendTypedUnit(wchar_t unit) { return vnx_typed_ring.Append(char16_t(unit)); }
+int TypedUnitCount() { return int(vnx_typed_ring.Count()); }
+int PendingRecall() { return vnx_recall_request.load(); }
+void ClearTypedRing() { vnx_typed_ring.Clear(); }

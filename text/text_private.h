@@ -1,0 +1,28 @@
+// Shared between the text module's files; not part of the library's interface.
+#pragma once
+
+#include "core/platform.h"
+#include "text/pure/typed_ring.h"
+
+#include <atomic>
+
+// Line input plumbing. The ring is written by the text window procedure (and
+// the paste) and read by the line input, possibly on another thread.
+extern TypedRing vnx_typed_ring;
+// 0 none, 1 replay the last line, 2 paste the clipboard's first line.
+extern std::atomic<int> vnx_recall_request;
+// The most recent line entered, terminated; touched only by the line input.
+extern wchar_t vnx_last_line[256];
+
+// True for an open text window number.
+bool IsOpenTextWindow(int number);
+// DrawCell for a given window rather than the current one.
+void DrawCellIn(int number, int x, int y, wchar_t character, int cells);
+// Draws `count` units at the cursor of window `number`, each on its own cells,
+// with the context's colours and an opaque background, in one text-out call.
+// Returns the pixel width covered.
+int DrawRun(int number, const wchar_t* units, int count);
+
+// The context menu and its commands.
+void ShowTextWindowMenu(int number);
+void RunTextWindowCommand(int number, int id);
