@@ -32,6 +32,14 @@ vnx_env_start() {
   wineserver -p >/dev/null 2>&1 &
   VNX_WINESERVER_STARTED=1
   sleep 0.5
+  # No window manager runs on our own Xvfb: tell Wine its windows are
+  # unmanaged, or every window it hides or destroys waits 2 s for a WM's
+  # answer. On a user's desktop the window manager does its job.
+  if [ ${#VNX_STARTED_PIDS[@]} -gt 0 ]; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+  else
+    wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true
+  fi
 }
 
 vnx_env_stop() {

@@ -16,9 +16,12 @@ def test_main_window_rests_centred_on_the_work_area_bottom(exe):
         time.sleep(2.5)  # the drop animation and its pause
         x, y, width, height = geometry(w)
         r = run("xdpyinfo")
-        screen_w = int(r.stdout.split("dimensions:")[1].split("x")[0])
-        expect(width == 240, f"client width {width}")
-        expect(abs(x + width // 2 - screen_w // 2) <= 4, f"not centred: x={x} width={width}")
+        dims = r.stdout.split("dimensions:")[1].split()[0]
+        screen_w, screen_h = (int(v) for v in dims.split("x"))
+        # The X window is the whole window: 240 client pixels and the sizing frame.
+        expect(240 < width <= 260, f"window width {width}")
+        expect(abs(x + width // 2 - screen_w // 2) <= 1, f"not centred: x={x} width={width}")
+        expect(y + height == screen_h, f"bottom edge at {y + height}, not on the work area's bottom {screen_h}")
         shot = screenshot(os.path.abspath("main_window.png"))
         # The button-face status line shows through, not the black desktop.
         expect(pixel(shot, x + 5, y + height - 5) != (0, 0, 0), "main window not painted")
