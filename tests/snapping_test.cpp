@@ -127,4 +127,16 @@ TEST_F(Snapping, TextWindowsSnapToo) {
   VNX_CloseTextWindow(4);
 }
 
+TEST_F(Snapping, ButtonBoxSnapsToo) {
+  VNX_OpenButtonBox(1000, 500, 2, 2);
+  ASSERT_NE(vnx_button_box, nullptr);
+  PumpFor(20);
+  SetCtrl(true);
+  RECT b = WindowRectOf(vnx_button_box);
+  RECT p = Shifted(b, fixed_.left - 4 - b.right, fixed_.top + 10 - b.top);  // 4 short of the fixed window's left
+  RECT got = Moving(vnx_button_box, p);
+  EXPECT_EQ(got.right, fixed_.left);
+  VNX_CloseButtonBox();
+}
+
 }  // namespace
