@@ -130,8 +130,11 @@ Seen WithMessageBox(Trigger trigger) {
 // Types `answer` and Enter into the console as soon as a line input waits
 // there (characters typed before that are not kept). Call before the action
 // that asks; the answer goes in from a thread timer inside the input's pump.
+// A carriage return inside `answer` separates lines typed ahead for the inputs
+// that follow. `before`, when given, runs just before the typing.
 namespace detail {
 inline std::wstring g_answer;
+inline void (*g_before)() = nullptr;
 inline UINT_PTR g_answer_timer = 0;
 inline void CALLBACK TypeAnswer(HWND, UINT, UINT_PTR, DWORD) {
   int busy = vnx_input_busy.load();
@@ -139,13 +142,15 @@ inline void CALLBACK TypeAnswer(HWND, UINT, UINT_PTR, DWORD) {
   HWND console = vnx_text_windows[busy - 1].window;
   KillTimer(nullptr, g_answer_timer);
   g_answer_timer = 0;
+  if (g_before) g_before();
   for (wchar_t c : g_answer) PostMessageW(console, WM_CHAR, c, 1);
   PostMessageW(console, WM_CHAR, L'\r', 1);
 }
 }  // namespace detail
 
-inline void AnswerNextLineInput(const std::wstring& answer) {
+inline void AnswerNextLineInput(const std::wstring& answer, void (*before)() = nullptr) {
   detail::g_answer = answer;
+  detail::g_before = before;
   if (detail::g_answer_timer) KillTimer(nullptr, detail::g_answer_timer);
   detail::g_answer_timer = SetTimer(nullptr, 0, 10, detail::TypeAnswer);
 }

@@ -397,14 +397,56 @@ TEST_F(ButtonBox, AFailedDestroyIsReportedAndTheBoxForgotten) {
   EXPECT_EQ(vnx_button_box, nullptr);
 }
 
+TEST_F(ButtonBox, RenameByDoubleClickOrMenuTakesTheTypedLine) {
+  VNX_OpenButtonBox(0, 0, 2, 2);
+  // A double click in the margin right of button 1 asks for its name.
+  AnswerNextLineInput(L"Gain");
+  SendMessageW(vnx_button_box, WM_LBUTTONDBLCLK, MK_LBUTTON, ClientPoint(205, 10));
+  StopAnswering();
+  EXPECT_EQ(WindowTextOf(vnx_button_windows[1]), "Gain");
+  EXPECT_EQ(vnx_input_busy.load(), 0);
+
+  // Right click below button 2, choose "Rename", answer.
+  HWND box = vnx_button_box;
+  AnswerNextLineInput(L"Save frame");
+  Seen seen = WithPopupMenu(1, [&] {
+    PostMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, ClientPoint(50, 62));
+    PumpFor(30);
+  });
+  PumpUntil([] { return WindowTextOf(vnx_button_windows[2]) != "2"; }, 3000);
+  StopAnswering();
+  EXPECT_TRUE(seen.shown);
+  EXPECT_EQ(ButtonBoxRenameTarget(), 2);
+  EXPECT_EQ(WindowTextOf(vnx_button_windows[2]), "Save frame");
+  EXPECT_EQ(WindowTextOf(vnx_button_windows[1]), "Gain");
+}
+
 TEST_F(ButtonBox, RenameWithAnEmptyAnswerKeepsTheCaption) {
   VNX_OpenButtonBox(0, 0, 2, 2);
   VNX_SetButtonBoxTitle(1, "Gamma");
-  // A double click in the margin next to button 1 asks for the name; Enter alone answers.
   AnswerNextLineInput(L"");
   SendMessageW(vnx_button_box, WM_LBUTTONDBLCLK, MK_LBUTTON, ClientPoint(205, 10));
   StopAnswering();
   EXPECT_EQ(WindowTextOf(vnx_button_windows[1]), "Gamma");
+}
+
+TEST_F(ButtonBox, ABoxClosedWhileItsRenameWaitsIsLeftAlone) {
+  VNX_OpenButtonBox(0, 0, 2, 2);
+  HWND box = vnx_button_box;
+  AnswerNextLineInput(L"late", [] { PostMessageW(vnx_button_box, WM_CLOSE, 0, 0); });
+  SendMessageW(box, WM_LBUTTONDBLCLK, MK_LBUTTON, ClientPoint(2, 2));
+  StopAnswering();
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_EQ(vnx_button_box, nullptr);
+}
+
+TEST_F(ButtonBox, NoRenameWhileAnotherLineInputWaits) {
+  VNX_OpenButtonBox(0, 0, 2, 2);
+  vnx_input_busy.store(1);  // a line input of the application's waits
+  SendMessageW(vnx_button_box, WM_LBUTTONDBLCLK, MK_LBUTTON, ClientPoint(2, 2));
+  EXPECT_EQ(vnx_input_busy.load(), 1);  // returned at once, asked nothing
+  vnx_input_busy.store(0);
+  EXPECT_EQ(WindowTextOf(vnx_button_windows[0]), "0");
 }
 
 // The main window asks for a box through the mailbox; the worker (this
@@ -426,6 +468,37 @@ TEST_F(ButtonBox, TheMailboxRequestReplacesTheBoxAtTheWorkAreaCorner) {
   ASSERT_NE(vnx_button_box, nullptr);
   EXPECT_EQ(vnx_button_columns, 3);
   EXPECT_EQ(vnx_button_rows, 2);
+  RECT work = WorkArea(), wr;
+  GetWindowRect(vnx_button_box, &wr);
+  EXPECT_EQ(wr.left, work.left);
+  EXPECT_EQ(wr.top, work.top);
+}
+
+// The main window's "Button Box" dialogue, run on a thread of its own as the
+// main thread runs it: it asks on console 0 and sends the request this thread
+// (the worker) serves.
+TEST_F(ButtonBox, TheMainWindowDialogueOpensTheGridTyped) {
+  VNX_OpenButtonBox(100, 100, 1, 1);
+  HWND old = vnx_button_box;
+  AnswerNextLineInput(L"3\r2");
+  std::atomic<bool> done{false};
+  std::thread main_thread([&] {
+    MainWindowProc(VNXMAINWINDOW, WM_COMMAND, IDM_BUTTON_BOX, 0);
+    done = true;
+  });
+  bool finished = PumpUntil([&] {
+    if (vnx_request.code.load() != 0) VNX_ServeRequest();
+    return done.load();
+  }, 15000);
+  if (!finished) vnx_input_busy.store(0);  // let a stuck dialogue go before joining
+  main_thread.join();
+  StopAnswering();
+  ASSERT_TRUE(finished);
+  EXPECT_FALSE(IsWindow(old));
+  ASSERT_NE(vnx_button_box, nullptr);
+  EXPECT_EQ(vnx_button_columns, 3);
+  EXPECT_EQ(vnx_button_rows, 2);
+  EXPECT_EQ(vnx_button_count, 6);
   RECT work = WorkArea(), wr;
   GetWindowRect(vnx_button_box, &wr);
   EXPECT_EQ(wr.left, work.left);

@@ -314,12 +314,82 @@ TEST_F(InputBox, AFailedDestroyIsReportedAndTheValuesFreedAllTheSame) {
   for (char* v : vnx_input_values) EXPECT_EQ(v, nullptr);
 }
 
+TEST_F(InputBox, RenameByDoubleClickOrMenuTakesTheTypedLine) {
+  VNX_OpenInputBox(0, 0, 3);
+  AnswerNextLineInput(L"Gain");
+  SendMessageW(vnx_input_box, WM_LBUTTONDBLCLK, MK_LBUTTON, ClientPoint(2, 60));
+  StopAnswering();
+  EXPECT_EQ(WindowTextOf(vnx_input_labels[2]), "Gain");
+  EXPECT_EQ(WindowTextOf(vnx_input_labels[1]), "Item 1");
+
+  HWND box = vnx_input_box;
+  AnswerNextLineInput(L"Exponent");
+  Seen seen = WithPopupMenu(1, [&] {
+    PostMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, ClientPoint(2, 30));
+    PumpFor(30);
+  });
+  PumpUntil([] { return WindowTextOf(vnx_input_labels[1]) != "Item 1"; }, 3000);
+  StopAnswering();
+  EXPECT_TRUE(seen.shown);
+  EXPECT_EQ(WindowTextOf(vnx_input_labels[1]), "Exponent");
+  // Renaming touches labels only.
+  for (int i = 0; i < 3; i++) EXPECT_STREQ(vnx_input_values[i], "0");
+}
+
 TEST_F(InputBox, RenameWithAnEmptyAnswerKeepsTheLabel) {
   VNX_OpenInputBox(0, 0, 3);
   AnswerNextLineInput(L"");
   SendMessageW(vnx_input_box, WM_LBUTTONDBLCLK, MK_LBUTTON, ClientPoint(2, 60));
   StopAnswering();
   EXPECT_EQ(WindowTextOf(vnx_input_labels[2]), "Item 2");
+}
+
+TEST_F(InputBox, RenameBelowTheLastItemAsksNothing) {
+  VNX_OpenInputBox(0, 0, 2);
+  // Rows that name no item: nothing is asked, nothing changes.
+  RenameInputBoxItem(2);
+  RenameInputBoxItem(-1);
+  EXPECT_EQ(vnx_input_busy.load(), 0);
+  EXPECT_EQ(WindowTextOf(vnx_input_labels[0]), "Item 0");
+  EXPECT_EQ(WindowTextOf(vnx_input_labels[1]), "Item 1");
+}
+
+TEST_F(InputBox, ABoxClosedWhileItsRenameWaitsIsLeftAlone) {
+  VNX_OpenInputBox(0, 0, 2);
+  HWND box = vnx_input_box;
+  AnswerNextLineInput(L"late", [] { PostMessageW(vnx_input_box, WM_CLOSE, 0, 0); });
+  SendMessageW(box, WM_LBUTTONDBLCLK, MK_LBUTTON, ClientPoint(2, 2));
+  StopAnswering();
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_EQ(vnx_input_box, nullptr);
+}
+
+// The main window's "Input Box" dialogue on a thread of its own, as the main
+// thread runs it; this thread plays the worker and serves the request.
+TEST_F(InputBox, TheMainWindowDialogueOpensTheItemsTyped) {
+  VNX_OpenInputBox(100, 100, 1);
+  HWND old = vnx_input_box;
+  AnswerNextLineInput(L"5");
+  std::atomic<bool> done{false};
+  std::thread main_thread([&] {
+    MainWindowProc(VNXMAINWINDOW, WM_COMMAND, IDM_INPUT_BOX, 0);
+    done = true;
+  });
+  bool finished = PumpUntil([&] {
+    if (vnx_request.code.load() != 0) VNX_ServeRequest();
+    return done.load();
+  }, 15000);
+  if (!finished) vnx_input_busy.store(0);  // let a stuck dialogue go before joining
+  main_thread.join();
+  StopAnswering();
+  ASSERT_TRUE(finished);
+  EXPECT_FALSE(IsWindow(old));
+  ASSERT_NE(vnx_input_box, nullptr);
+  EXPECT_EQ(vnx_input_items, 5);
+  RECT work = WorkArea(), wr;
+  GetWindowRect(vnx_input_box, &wr);
+  EXPECT_EQ(wr.left, work.left);
+  EXPECT_EQ(wr.top, work.top);
 }
 
 TEST_F(InputBox, TheMailboxRequestReplacesTheBoxAtTheWorkAreaCorner) {
