@@ -7,9 +7,18 @@
 #include <cmath>
 #include <cstring>
 
+#include <atomic>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define BEAM_SSE2 1
+#endif
+// An AVX2 path, chosen at run time. Not for 64-bit Windows: GCC there cannot
+// realign the stack for 32-byte spills and would use aligned moves on it.
+#if BEAM_SSE2 && defined(__GNUC__) && !defined(_WIN64)
+#include <immintrin.h>
+#define BEAM_AVX2 1
+#define BEAM_TARGET_AVX2 __attribute__((target("avx2")))
 #endif
 
 // ---- shared definitions ------------------------------------------------------
@@ -206,11 +215,18 @@ inline int HorizontalMinU8(__m128i v) {
 }
 
 // Sixteen luminances (0..254) as bytes.
-inline __m128i Luminance16(const uint32_t* p) {
-  __m128i a = _mm_packs_epi32(_mm_srli_epi32(WeightedSum4(Load(p)), 8),
-                              _mm_srli_epi32(WeightedSum4(Load(p + 4)), 8));
-  __m128i b = _mm_packs_epi32(_mm_srli_epi32(WeightedSum4(Load(p + 8)), 8),
-                              _mm_srli_epi32(WeightedSum4(Load(p + 12)), 8));
+// With `copy`, the pixels are also stored there as they are read.
+template <bool kCopy>
+inline __m128i Luminance16(const uint32_t* p, uint32_t* copy) {
+  __m128i p0 = Load(p), p1 = Load(p + 4), p2 = Load(p + 8), p3 = Load(p + 12);
+  if (kCopy) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), p0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + 4), p1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + 8), p2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + 12), p3);
+  }
+  __m128i a = _mm_packs_epi32(_mm_srli_epi32(WeightedSum4(p0), 8), _mm_srli_epi32(WeightedSum4(p1), 8));
+  __m128i b = _mm_packs_epi32(_mm_srli_epi32(WeightedSum4(p2), 8), _mm_srli_epi32(WeightedSum4(p3), 8));
   return _mm_packus_epi16(a, b);
 }
 
@@ -235,7 +251,9 @@ inline void WeighRow(const uint8_t* ybuf, __m128i t8, int* w_out, int* wx_out) {
   *wx_out = HorizontalSum32(accwx);
 }
 
-void ScanRows(const uint32_t* frame, int t, bool weigh, const uint32_t (*gw)[256], ScanResult* s) {
+template <bool kCopy>
+void ScanRowsSse2(const uint32_t* frame, uint32_t* copy, int t, bool weigh, const uint32_t (*gw)[256],
+                  ScanResult* s) {
   alignas(16) uint8_t ybuf[kBeamWidth];
   const __m128i t8 = _mm_set1_epi8(char(uint8_t(t)));
   __m128i vmax = _mm_setzero_si128();
@@ -244,6 +262,7 @@ void ScanRows(const uint32_t* frame, int t, bool weigh, const uint32_t (*gw)[256
     const uint32_t* row = frame + y * kBeamWidth;
     __m128i rmax;
     if (gw) {
+      if (kCopy) std::memcpy(copy + y * kBeamWidth, row, kBeamWidth * 4);
       RowLuminanceWithTable(row, gw, ybuf);
       rmax = _mm_setzero_si128();
       for (int x = 0; x < kBeamWidth; x += 16) {
@@ -254,7 +273,7 @@ void ScanRows(const uint32_t* frame, int t, bool weigh, const uint32_t (*gw)[256
     } else {
       rmax = _mm_setzero_si128();
       for (int x = 0; x < kBeamWidth; x += 16) {
-        __m128i yb = Luminance16(row + x);
+        __m128i yb = Luminance16<kCopy>(row + x, copy + y * kBeamWidth + x);
         _mm_store_si128(reinterpret_cast<__m128i*>(ybuf + x), yb);
         rmax = _mm_max_epu8(rmax, yb);
         vmin = _mm_min_epu8(vmin, yb);
@@ -274,13 +293,119 @@ void ScanRows(const uint32_t* frame, int t, bool weigh, const uint32_t (*gw)[256
   s->min = HorizontalMinU8(vmin);
 }
 
-#else
+#endif
 
-void ScanRows(const uint32_t* frame, int t, bool weigh, const uint32_t (*gw)[256], ScanResult* s) {
+#if BEAM_AVX2
+
+// L of eight pixels, as WeightedSum4.
+BEAM_TARGET_AVX2 inline __m256i WeightedSum8(__m256i p) {
+  const __m256i rb_mask = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i k_rb = _mm256_set1_epi32((77 << 16) | 29);
+  const __m256i k_g = _mm256_set1_epi32(149);
+  __m256i rb = _mm256_madd_epi16(_mm256_and_si256(p, rb_mask), k_rb);
+  __m256i g = _mm256_madd_epi16(_mm256_srli_epi16(p, 8), k_g);
+  return _mm256_add_epi32(rb, g);
+}
+
+BEAM_TARGET_AVX2 inline __m256i Load8(const uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Thirty-two luminances as bytes in pixel order. The packs work within each
+// 128-bit half, which leaves groups of four pixels in the order 0 2 4 6 1 3 5 7;
+// one permutation puts them back.
+// With `copy`, the pixels are also stored there as they are read.
+template <bool kCopy>
+BEAM_TARGET_AVX2 inline __m256i Luminance32(const uint32_t* p, uint32_t* copy) {
+  __m256i p0 = Load8(p), p1 = Load8(p + 8), p2 = Load8(p + 16), p3 = Load8(p + 24);
+  if (kCopy) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy), p0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + 8), p1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + 16), p2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + 24), p3);
+  }
+  __m256i a = _mm256_packs_epi32(_mm256_srli_epi32(WeightedSum8(p0), 8), _mm256_srli_epi32(WeightedSum8(p1), 8));
+  __m256i b = _mm256_packs_epi32(_mm256_srli_epi32(WeightedSum8(p2), 8), _mm256_srli_epi32(WeightedSum8(p3), 8));
+  return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+BEAM_TARGET_AVX2 inline int HorizontalSum32x8(__m256i v) {
+  __m128i h = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  h = _mm_add_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(1, 0, 3, 2)));
+  h = _mm_add_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_cvtsi128_si32(h);
+}
+
+// As WeighRow, 32 pixels a step. Unpacking within the halves pairs pixels
+// 0-7 with 16-23 and 8-15 with 24-31; the x vectors follow that order.
+BEAM_TARGET_AVX2 inline void WeighRowAvx2(const uint8_t* ybuf, __m256i t8, int* w_out, int* wx_out) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i step = _mm256_set1_epi16(32);
+  __m256i accw = zero, accwx = zero;
+  __m256i x_lo = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+  __m256i x_hi = _mm256_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+  for (int x = 0; x < kBeamWidth; x += 32) {
+    __m256i w = _mm256_subs_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ybuf + x)), t8);
+    __m256i lo = _mm256_unpacklo_epi8(w, zero), hi = _mm256_unpackhi_epi8(w, zero);
+    accw = _mm256_add_epi16(accw, _mm256_add_epi16(lo, hi));
+    accwx = _mm256_add_epi32(accwx, _mm256_madd_epi16(lo, x_lo));
+    accwx = _mm256_add_epi32(accwx, _mm256_madd_epi16(hi, x_hi));
+    x_lo = _mm256_add_epi16(x_lo, step);
+    x_hi = _mm256_add_epi16(x_hi, step);
+  }
+  *w_out = HorizontalSum32x8(_mm256_madd_epi16(accw, _mm256_set1_epi16(1)));
+  *wx_out = HorizontalSum32x8(accwx);
+}
+
+template <bool kCopy>
+BEAM_TARGET_AVX2 void ScanRowsAvx2(const uint32_t* frame, uint32_t* copy, int t, bool weigh, ScanResult* s) {
+  alignas(16) uint8_t ybuf[kBeamWidth];
+  const __m256i t8 = _mm256_set1_epi8(char(uint8_t(t)));
+  __m256i vmax = _mm256_setzero_si256();
+  __m256i vmin = _mm256_set1_epi8(char(0xFF));
+  for (int y = 0; y < kBeamHeight; ++y) {
+    const uint32_t* row = frame + y * kBeamWidth;
+    __m256i rmax = _mm256_setzero_si256();
+    for (int x = 0; x < kBeamWidth; x += 32) {
+      __m256i yb = Luminance32<kCopy>(row + x, copy + y * kBeamWidth + x);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(ybuf + x), yb);
+      rmax = _mm256_max_epu8(rmax, yb);
+      vmin = _mm256_min_epu8(vmin, yb);
+    }
+    vmax = _mm256_max_epu8(vmax, rmax);
+    __m256i above = _mm256_cmpeq_epi8(_mm256_subs_epu8(rmax, t8), _mm256_setzero_si256());
+    if (weigh && _mm256_movemask_epi8(above) != -1) {
+      int wrow, wxrow;
+      WeighRowAvx2(ybuf, t8, &wrow, &wxrow);
+      s->w += wrow;
+      s->wx += wxrow;
+      s->wy += int64_t(wrow) * y;
+    }
+  }
+  __m128i mx = _mm_max_epu8(_mm256_castsi256_si128(vmax), _mm256_extracti128_si256(vmax, 1));
+  __m128i mn = _mm_min_epu8(_mm256_castsi256_si128(vmin), _mm256_extracti128_si256(vmin, 1));
+  s->max = HorizontalMaxU8(mx);
+  s->min = HorizontalMinU8(mn);
+}
+
+// The x band: eight columns a step over the 15 rows.
+BEAM_TARGET_AVX2 void BandXAvx2(uint32_t* profile, const uint32_t* band) {
+  for (int x = 0; x < kBeamWidth; x += 8) {
+    __m256i acc = _mm256_setzero_si256();
+    for (int r = 0; r < kBandLines; ++r) acc = _mm256_add_epi32(acc, WeightedSum8(Load8(band + r * kBeamWidth + x)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(profile + x), acc);
+  }
+}
+
+#endif
+
+void ScanRowsPlain(const uint32_t* frame, uint32_t* copy, int t, bool weigh, const uint32_t (*gw)[256],
+                   ScanResult* s) {
   uint8_t ybuf[kBeamWidth];
   int mx = 0, mn = 255;
   for (int y = 0; y < kBeamHeight; ++y) {
     const uint32_t* row = frame + y * kBeamWidth;
+    if (copy) std::memcpy(copy + y * kBeamWidth, row, kBeamWidth * 4);
     if (gw) {
       RowLuminanceWithTable(row, gw, ybuf);
     } else {
@@ -308,7 +433,30 @@ void ScanRows(const uint32_t* frame, int t, bool weigh, const uint32_t (*gw)[256
   s->min = mn;
 }
 
+
+
+std::atomic<int> g_simd_level{-1};
+
+int DetectSimdLevel() {
+#if BEAM_AVX2
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return 2;
 #endif
+#if BEAM_SSE2
+  return 1;
+#else
+  return 0;
+#endif
+}
+
+int SimdLevel() {
+  int level = g_simd_level.load(std::memory_order_relaxed);
+  if (level < 0) {
+    level = DetectSimdLevel();
+    g_simd_level.store(level, std::memory_order_relaxed);
+  }
+  return level;
+}
 
 void FinishCentre(BeamRun* run, const ScanResult& s) {
   run->max = s.max;
@@ -346,15 +494,56 @@ int ProfileWidth(const uint32_t* profile, int count, uint32_t level, int fallbac
 
 }  // namespace
 
-void MeasureFrame(BeamRun* run, const uint32_t* frame) {
+int BeamSimdLevel() { return SimdLevel(); }
+
+int BeamLimitSimdLevel(int highest) {
+  int level = DetectSimdLevel();
+  if (highest < level) level = highest < 0 ? 0 : highest;
+  g_simd_level.store(level, std::memory_order_relaxed);
+  return level;
+}
+
+namespace {
+
+void Scan(BeamRun* run, const uint32_t* frame, uint32_t* copy) {
   int t = CentreThreshold(run->max, run->min);
   // t stays within 0..254 for luminances; clamp so odd state cannot wrap the byte compare.
   if (t < 0) t = 0;
   if (t > 255) t = 255;
   ScanResult s;
-  ScanRows(frame, t, run->centreValid != 0, run->gcOn ? run->gcWeighted : nullptr, &s);
+  const bool weigh = run->centreValid != 0;
+  const uint32_t (*gw)[256] = run->gcOn ? run->gcWeighted : nullptr;
+  const int level = SimdLevel();
+#if BEAM_AVX2
+  if (level >= 2 && !gw) {
+    if (copy)
+      ScanRowsAvx2<true>(frame, copy, t, weigh, &s);
+    else
+      ScanRowsAvx2<false>(frame, nullptr, t, weigh, &s);
+    FinishCentre(run, s);
+    return;
+  }
+#endif
+#if BEAM_SSE2
+  if (level >= 1) {
+    if (copy)
+      ScanRowsSse2<true>(frame, copy, t, weigh, gw, &s);
+    else
+      ScanRowsSse2<false>(frame, nullptr, t, weigh, gw, &s);
+    FinishCentre(run, s);
+    return;
+  }
+#endif
+  (void)level;
+  ScanRowsPlain(frame, copy, t, weigh, gw, &s);
   FinishCentre(run, s);
 }
+
+}  // namespace
+
+void MeasureFrame(BeamRun* run, const uint32_t* frame) { Scan(run, frame, nullptr); }
+
+void CopyAndMeasureFrame(BeamRun* run, const uint32_t* source, uint32_t* image0) { Scan(run, source, image0); }
 
 // ---- bands ----------------------------------------------------------------------------
 
@@ -382,9 +571,12 @@ void BandsWithTable(BeamRun* run, const uint32_t* frame, int y0, int x0) {
 
 #if BEAM_SSE2
 
-void BandsSse2(BeamRun* run, const uint32_t* frame, int y0, int x0) {
+void BandsSse2(BeamRun* run, const uint32_t* frame, int y0, int x0, bool avx2) {
   const uint32_t* band = frame + y0 * kBeamWidth;
-  for (int x = 0; x < kBeamWidth; x += 4) {
+#if BEAM_AVX2
+  if (avx2) BandXAvx2(run->profileX, band);
+#endif
+  for (int x = 0; x < kBeamWidth && !avx2; x += 4) {
     __m128i acc = _mm_setzero_si128();
     for (int r = 0; r < kBandLines; ++r) {
       __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(band + r * kBeamWidth + x));
@@ -415,12 +607,14 @@ void MeasureBands(BeamRun* run, const uint32_t* frame) {
   const uint32_t level = uint32_t(run->half) * kBandScale;
   int y0 = BandStart(run->cy, kBeamHeight);
   int x0 = BandStart(run->cx, kBeamWidth);
+  const int simd = SimdLevel();
   if (run->gcOn) {
     BandsWithTable(run, frame, y0, x0);
-  } else {
 #if BEAM_SSE2
-    BandsSse2(run, frame, y0, x0);
-#else
+  } else if (simd >= 1) {
+    BandsSse2(run, frame, y0, x0, simd >= 2);
+#endif
+  } else {
     std::memset(run->profileX, 0, sizeof run->profileX);
     for (int r = 0; r < kBandLines; ++r)
       for (int x = 0; x < kBeamWidth; ++x)
@@ -430,8 +624,8 @@ void MeasureBands(BeamRun* run, const uint32_t* frame) {
       for (int c = 0; c < kBandLines; ++c) sum += PixelWeightedSum(frame[y * kBeamWidth + x0 + c], nullptr);
       run->profileY[y] = sum;
     }
-#endif
   }
+  (void)simd;
   run->dx = ProfileWidth(run->profileX, kBeamWidth, level, kBeamWidth / 2, &run->left, &run->right);
   run->dy = ProfileWidth(run->profileY, kBeamHeight, level, kBeamHeight / 2, &run->top, &run->bottom);
 }

@@ -89,9 +89,18 @@ void BeamRunReset(BeamRun* run);
 // falls back to 2.2. Returns the exponent in use.
 double BeamSetExponent(BeamRun* run, double gc);
 
+// The instruction set the fast versions use: 0 plain C++, 1 SSE2, 2 AVX2
+// (when the processor and system offer it). Results are the same with each.
+int BeamSimdLevel();
+// Caps the level (for tests and measurements); returns the level now in use.
+int BeamLimitSimdLevel(int highest);
+
 // Threshold, scan of all pixels (extremes and 64-bit weighted sums) and the
 // centre. `frame` is 640 x 480 pixel words.
 void MeasureFrame(BeamRun* run, const uint32_t* frame);
+// The same, reading the frame from `source` and copying it into `image0` in
+// the same pass (so the frame is read from memory once).
+void CopyAndMeasureFrame(BeamRun* run, const uint32_t* source, uint32_t* image0);
 // Level, both band profiles and their edges and widths (with the 320 / 240
 // fallbacks). Uses the centre of MeasureFrame.
 void MeasureBands(BeamRun* run, const uint32_t* frame);

@@ -1,13 +1,17 @@
 // Per-frame cost of the beam measurement: hand-over copy, scan, both bands,
-// widths, clearing and drawing both plots, centre cross. Times the fast
-// versions and the plain reference in the same run, and checks that both give
-// identical readings, profiles and pictures on the synthetic frame set.
-// Exit code 1 when they differ.
+// widths and both plots, and the centre cross (plus, shown apart, the clearing
+// of images 1 and 2 that the loop has the library do). Times the fast versions
+// at each instruction-set level and the plain reference in the same run, and
+// first checks that all of them give identical readings, profiles and
+// pictures on the synthetic frame set. Exit code 1 when they differ.
+//
+// The machine is shared: every figure is the best of several blocks of frames.
 #include "app/pure/beam_analysis.h"
 #include "tests/bench/beam_frames.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,116 +25,177 @@ struct Buffers {
   std::vector<uint32_t> image2 = std::vector<uint32_t>(300 * 480);
 };
 
-// One pass of the loop's pure work on `frame` (the capture buffer).
-template <bool kFast>
-void Pass(BeamRun* run, const uint32_t* frame, Buffers* b, bool clear) {
-  std::memcpy(b->image0.data(), frame, kFrameBytes);
-  if (kFast)
+enum Stage { kCopy, kScan, kClear, kBands, kPlots, kCross, kStages };
+const char* const kStageNames[kStages] = {"hand-over copy", "scan and centre", "clear images 1, 2 (library)",
+                                          "bands and widths", "both plots", "centre cross"};
+
+using Clock = std::chrono::steady_clock;
+
+// One pass of the loop's pure work on `frame` (the capture buffer). With
+// `stages`, the time of each step is added there.
+// kFused: the copy made by the scan itself (CopyAndMeasureFrame).
+template <bool kFast, bool kFused = false>
+void Pass(BeamRun* run, const uint32_t* frame, Buffers* b, bool clear, double* stages = nullptr) {
+  Clock::time_point t[kStages + 1];
+  t[0] = stages ? Clock::now() : Clock::time_point();
+  if (!kFused) std::memcpy(b->image0.data(), frame, kFrameBytes);
+  if (stages) t[1] = Clock::now();
+  if (kFused)
+    CopyAndMeasureFrame(run, frame, b->image0.data());
+  else if (kFast)
     MeasureFrame(run, b->image0.data());
   else
     ReferenceMeasureFrame(run, b->image0.data());
+  if (stages) t[2] = Clock::now();
   if (clear) {
     std::memset(b->image1.data(), 0, b->image1.size() * 4);
     std::memset(b->image2.data(), 0, b->image2.size() * 4);
   }
-  if (kFast) {
+  if (stages) t[3] = Clock::now();
+  if (kFast)
     MeasureBands(run, b->image0.data());
+  else
+    ReferenceMeasureBands(run, b->image0.data());
+  if (stages) t[4] = Clock::now();
+  if (kFast) {
     DrawPlotX(*run, b->image1.data());
     DrawPlotY(*run, b->image2.data());
   } else {
-    ReferenceMeasureBands(run, b->image0.data());
     ReferenceDrawPlotX(*run, b->image1.data());
     ReferenceDrawPlotY(*run, b->image2.data());
   }
+  if (stages) t[5] = Clock::now();
   DrawCentreCross(b->image0.data(), run->cx, run->cy);
+  if (stages) {
+    t[6] = Clock::now();
+    for (int i = 0; i < kStages; ++i) stages[i] += std::chrono::duration<double, std::milli>(t[i + 1] - t[i]).count();
+  }
 }
 
-template <bool kFast>
-double MillisecondsPerFrame(const std::vector<std::vector<uint32_t>>& frames, int gc_on, bool clear,
-                            int count) {
+// Milliseconds per frame, best block of `blocks`, cycling through the frames
+// so that every pass sees a different frame from the one before.
+template <bool kFast, bool kFused = false>
+double MillisecondsPerFrame(const std::vector<std::vector<uint32_t>>& frames, int gc_on, bool clear, int count,
+                            int blocks) {
   std::unique_ptr<BeamRun> run(new BeamRun);
   BeamRunReset(run.get());
   run->gcOn = gc_on;
   Buffers b;
-  for (size_t i = 0; i < frames.size(); ++i) Pass<kFast>(run.get(), frames[i].data(), &b, clear);
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < count; ++i) Pass<kFast>(run.get(), frames[i % frames.size()].data(), &b, clear);
-  auto end = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::milli>(end - start).count() / count;
+  for (size_t i = 0; i < frames.size(); ++i) Pass<kFast, kFused>(run.get(), frames[i].data(), &b, clear);
+  double best = 1e30;
+  int per_block = count / blocks > 1 ? count / blocks : 1;
+  size_t next = 0;
+  for (int k = 0; k < blocks; ++k) {
+    auto start = Clock::now();
+    for (int i = 0; i < per_block; ++i)
+      Pass<kFast, kFused>(run.get(), frames[next++ % frames.size()].data(), &b, clear);
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / per_block;
+    if (ms < best) best = ms;
+  }
+  return best;
 }
 
 bool SameRun(const BeamRun& a, const BeamRun& b) {
-  return a.max == b.max && a.min == b.min && a.w == b.w && a.wx == b.wx && a.wy == b.wy &&
-         a.cx == b.cx && a.cy == b.cy && a.centreValid == b.centreValid && a.half == b.half &&
-         a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom &&
-         a.dx == b.dx && a.dy == b.dy &&
+  return a.max == b.max && a.min == b.min && a.w == b.w && a.wx == b.wx && a.wy == b.wy && a.cx == b.cx &&
+         a.cy == b.cy && a.centreValid == b.centreValid && a.half == b.half && a.left == b.left &&
+         a.right == b.right && a.top == b.top && a.bottom == b.bottom && a.dx == b.dx && a.dy == b.dy &&
          std::memcmp(a.profileX, b.profileX, sizeof a.profileX) == 0 &&
          std::memcmp(a.profileY, b.profileY, sizeof a.profileY) == 0;
 }
 
-// Both versions over the set, each frame twice in a row, with and without the
-// correction table; returns the number of passes that differ.
-int CheckIdentity(const std::vector<BeamFrameSpec>& specs,
-                  const std::vector<std::vector<uint32_t>>& frames) {
+// The fast versions at the current level against the plain ones over the set,
+// each frame twice in a row, with and without the correction table; returns
+// the number of passes that differ.
+int CheckIdentity(const std::vector<BeamFrameSpec>& specs, const std::vector<std::vector<uint32_t>>& frames) {
   int differ = 0;
   for (int gc_on = 0; gc_on < 2; ++gc_on) {
     std::unique_ptr<BeamRun> fast(new BeamRun), plain(new BeamRun);
     BeamRunReset(fast.get());
     BeamRunReset(plain.get());
     fast->gcOn = plain->gcOn = gc_on;
-    Buffers bf, bp;
+    std::unique_ptr<BeamRun> fused(new BeamRun);
+    BeamRunReset(fused.get());
+    fused->gcOn = gc_on;
+    Buffers bf, bp, bu;
     for (size_t i = 0; i < frames.size() * 2; ++i) {
       const auto& f = frames[i / 2];
       Pass<true>(fast.get(), f.data(), &bf, true);
       Pass<false>(plain.get(), f.data(), &bp, true);
+      Pass<true, true>(fused.get(), f.data(), &bu, true);
       bool same = SameRun(*fast, *plain) && bf.image0 == bp.image0 && bf.image1 == bp.image1 &&
-                  bf.image2 == bp.image2;
+                  bf.image2 == bp.image2 && SameRun(*fused, *plain) && bu.image0 == bp.image0 &&
+                  bu.image1 == bp.image1 && bu.image2 == bp.image2;
       if (!same) {
         ++differ;
-        std::printf("  DIFFERENT: %s (gc %s, pass %u)\n", specs[i / 2].name.c_str(), gc_on ? "on" : "off",
-                    unsigned(i));
+        std::printf("  DIFFERENT: %s (gc %s, pass %u, level %d)\n", specs[i / 2].name.c_str(), gc_on ? "on" : "off",
+                    unsigned(i), BeamSimdLevel());
       }
     }
   }
   return differ;
 }
 
+const char* LevelName(int level) { return level == 2 ? "AVX2" : level == 1 ? "SSE2" : "plain C++"; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int count = argc > 1 ? std::atoi(argv[1]) : 3000;
-  if (count < 10) count = 10;
+  int count = argc > 1 ? std::atoi(argv[1]) : 2800;
+  if (count < 70) count = 70;
+  const int blocks = 7;
   auto specs = StandardBeamFrames();
   std::vector<std::vector<uint32_t>> frames;
   for (size_t i = 0; i < specs.size(); ++i) frames.push_back(MakeBeamFrame(specs[i], 1000 + uint32_t(i)));
 
-#if defined(__SSE2__)
-  const char* simd = "SSE2";
-#else
-  const char* simd = "none";
-#endif
-  std::printf("beam analysis benchmark: %u-bit build, SIMD %s, %d frames per figure, %u different frames\n",
-              unsigned(sizeof(void*) * 8), simd, count, unsigned(frames.size()));
+  const int best_level = BeamSimdLevel();
+  std::printf("beam analysis benchmark: %u-bit build, up to %s, %d frames per figure (best of %d blocks), "
+              "%u different frames in turn\n",
+              unsigned(sizeof(void*) * 8), LevelName(best_level), count, blocks, unsigned(frames.size()));
 
-  int differ = CheckIdentity(specs, frames);
-  std::printf("identity over %u passes (gc off and on): %s\n", unsigned(frames.size() * 4),
-              differ ? "DIFFERENT" : "identical");
-
-  const int ref_count = count / 5 > 10 ? count / 5 : 10;
-  struct Row {
-    const char* what;
-    int gc_on;
-    bool clear;
-  } rows[] = {{"gc off, with clearing images 1 and 2", 0, true},
-              {"gc off, without the clears", 0, false},
-              {"gc on,  with clearing images 1 and 2", 1, true}};
-  std::printf("%-40s %12s %10s %12s %10s %8s\n", "per frame", "fast ms", "fast fps", "plain ms", "plain fps",
-              "speed-up");
-  for (const Row& r : rows) {
-    double fast = MillisecondsPerFrame<true>(frames, r.gc_on, r.clear, count);
-    double plain = MillisecondsPerFrame<false>(frames, r.gc_on, r.clear, ref_count);
-    std::printf("%-40s %12.4f %10.0f %12.4f %10.0f %7.2fx\n", r.what, fast, 1000.0 / fast, plain,
-                1000.0 / plain, plain / fast);
+  int differ = 0;
+  for (int level = 0; level <= best_level; ++level) {
+    BeamLimitSimdLevel(level);
+    differ += CheckIdentity(specs, frames);
   }
+  std::printf("identity with the plain reference over %u passes at each level (gc off and on): %s\n",
+              unsigned(frames.size() * 4), differ ? "DIFFERENT" : "identical");
+
+  // The work of the list: copy, scan, bands, widths, plots (and the cross).
+  const int ref_count = count / 4;
+  std::printf("\nper frame: copy, scan, bands, widths, both plots, cross\n");
+  std::printf("  %-24s %10s %8s %10s %8s %9s\n", "", "gc off ms", "fps", "gc on ms", "fps", "speed-up");
+  double plain_off = MillisecondsPerFrame<false>(frames, 0, false, ref_count, blocks);
+  double plain_on = MillisecondsPerFrame<false>(frames, 1, false, ref_count, blocks);
+  std::printf("  %-24s %10.4f %8.0f %10.4f %8.0f %9s\n", "plain reference", plain_off, 1000 / plain_off, plain_on,
+              1000 / plain_on, "1.00x");
+  for (int level = 0; level <= best_level; ++level) {
+    BeamLimitSimdLevel(level);
+    double off = MillisecondsPerFrame<true>(frames, 0, false, count, blocks);
+    double on = MillisecondsPerFrame<true>(frames, 1, false, count / 2, blocks);
+    std::string name = std::string("fast, ") + LevelName(level);
+    std::printf("  %-24s %10.4f %8.0f %10.4f %8.0f %8.2fx\n", name.c_str(), off, 1000 / off, on, 1000 / on,
+                plain_off / off);
+    off = MillisecondsPerFrame<true, true>(frames, 0, false, count, blocks);
+    on = MillisecondsPerFrame<true, true>(frames, 1, false, count / 2, blocks);
+    name = std::string("  copy in the scan, ") + LevelName(level);
+    std::printf("  %-24s %10.4f %8.0f %10.4f %8.0f %8.2fx\n", name.c_str(), off, 1000 / off, on, 1000 / on,
+                plain_off / off);
+  }
+
+  BeamLimitSimdLevel(best_level);
+  double with_clear = MillisecondsPerFrame<true>(frames, 0, true, count, blocks);
+  double plain_clear = MillisecondsPerFrame<false>(frames, 0, true, ref_count, blocks);
+  std::printf("  %-24s %10.4f %8.0f   (plain %.4f ms, %.2fx)\n", "fast + clearing, gc off", with_clear,
+              1000 / with_clear, plain_clear, plain_clear / with_clear);
+
+  // Where the time goes, at the best level.
+  std::unique_ptr<BeamRun> run(new BeamRun);
+  BeamRunReset(run.get());
+  Buffers b;
+  double stages[kStages] = {};
+  for (size_t i = 0; i < frames.size(); ++i) Pass<true>(run.get(), frames[i].data(), &b, true);
+  for (int i = 0; i < count; ++i) Pass<true>(run.get(), frames[i % frames.size()].data(), &b, true, stages);
+  std::printf("\nsteps at %s, mean ms per frame:\n", LevelName(best_level));
+  for (int i = 0; i < kStages; ++i) std::printf("  %-30s %8.4f\n", kStageNames[i], stages[i] / count);
   return differ ? 1 : 0;
 }

@@ -458,33 +458,77 @@ void ExpectSameRun(const BeamRun& a, const BeamRun& b, const std::string& where)
 
 }  // namespace
 
-TEST(Identity, FastMatchesPlainOnAllFrames) {
+TEST(Identity, FastMatchesPlainOnAllFramesAtEveryLevel) {
   auto specs = StandardBeamFrames();
   std::vector<std::vector<uint32_t>> frames;
   for (size_t i = 0; i < specs.size(); ++i) frames.push_back(MakeBeamFrame(specs[i], 77 + uint32_t(i)));
-  for (int gc_on = 0; gc_on < 2; ++gc_on) {
-    auto fast = NewRun();
-    auto plain = NewRun();
-    fast->gcOn = plain->gcOn = gc_on;
-    // Each frame twice in a row (so the centre comes from that frame), then on
-    // to the next; the run's state carries across as in the loop.
-    for (size_t i = 0; i < frames.size() * 2; ++i) {
-      const auto& f = frames[i / 2];
-      std::string where = specs[i / 2].name + (gc_on ? " gc on" : " gc off") + " pass " + std::to_string(i);
-      MeasureFrame(fast.get(), f.data());
-      ReferenceMeasureFrame(plain.get(), f.data());
-      MeasureBands(fast.get(), f.data());
-      ReferenceMeasureBands(plain.get(), f.data());
-      ExpectSameRun(*fast, *plain, where);
-      std::vector<uint32_t> xa(640 * 300, 0), xb(640 * 300, 0), ya(300 * 480, 0), yb(300 * 480, 0);
-      DrawPlotX(*fast, xa.data());
-      ReferenceDrawPlotX(*plain, xb.data());
-      DrawPlotY(*fast, ya.data());
-      ReferenceDrawPlotY(*plain, yb.data());
-      EXPECT_TRUE(xa == xb) << where;
-      EXPECT_TRUE(ya == yb) << where;
+  const int best = BeamSimdLevel();
+  for (int level = 0; level <= best; ++level) {
+    ASSERT_EQ(BeamLimitSimdLevel(level), level);
+    for (int gc_on = 0; gc_on < 2; ++gc_on) {
+      auto fast = NewRun();
+      auto plain = NewRun();
+      fast->gcOn = plain->gcOn = gc_on;
+      // Each frame twice in a row (so the centre comes from that frame), then
+      // on to the next; the run's state carries across as in the loop.
+      for (size_t i = 0; i < frames.size() * 2; ++i) {
+        const auto& f = frames[i / 2];
+        std::string where = specs[i / 2].name + (gc_on ? " gc on" : " gc off") + " pass " + std::to_string(i) +
+                            " level " + std::to_string(level);
+        // Every other pass copies the frame in the scan, as the loop's hand-over can.
+        std::vector<uint32_t> copy(640 * 480, 0xDEADBEEF);
+        if (i % 2)
+          CopyAndMeasureFrame(fast.get(), f.data(), copy.data());
+        else
+          MeasureFrame(fast.get(), f.data());
+        ReferenceMeasureFrame(plain.get(), f.data());
+        if (i % 2) {
+          EXPECT_TRUE(copy == f) << where;
+        }
+        MeasureBands(fast.get(), f.data());
+        ReferenceMeasureBands(plain.get(), f.data());
+        ExpectSameRun(*fast, *plain, where);
+        std::vector<uint32_t> xa(640 * 300, 0), xb(640 * 300, 0), ya(300 * 480, 0), yb(300 * 480, 0);
+        DrawPlotX(*fast, xa.data());
+        ReferenceDrawPlotX(*plain, xb.data());
+        DrawPlotY(*fast, ya.data());
+        ReferenceDrawPlotY(*plain, yb.data());
+        EXPECT_TRUE(xa == xb) << where;
+        EXPECT_TRUE(ya == yb) << where;
+      }
     }
   }
+  EXPECT_EQ(BeamLimitSimdLevel(99), best);
+}
+
+TEST(Identity, WeightedSumsOfEveryRowShape) {
+  // Rows with weights at every position of a 32-pixel group, at both ends,
+  // and whole rows above the threshold: every path agrees with the plain one.
+  std::vector<uint32_t> frame(640 * 480, Grey(40));
+  for (int y = 0; y < 480; ++y) {
+    if (y % 3 == 0) frame[y * 640 + (y * 7) % 640] = Grey(250);
+    if (y % 5 == 0) frame[y * 640 + 639] = Grey(240);
+    if (y % 11 == 0) frame[y * 640] = Grey(245);
+    if (y == 100 || y == 479)
+      for (int x = 0; x < 640; ++x) frame[y * 640 + x] = Grey(200 + x % 50);
+  }
+  const int best = BeamSimdLevel();
+  for (int level = 0; level <= best; ++level) {
+    BeamLimitSimdLevel(level);
+    auto fast = NewRun();
+    auto plain = NewRun();
+    for (int pass = 0; pass < 2; ++pass) {
+      MeasureFrame(fast.get(), frame.data());
+      ReferenceMeasureFrame(plain.get(), frame.data());
+    }
+    EXPECT_GT(plain->w, 0);
+    EXPECT_EQ(fast->w, plain->w) << level;
+    EXPECT_EQ(fast->wx, plain->wx) << level;
+    EXPECT_EQ(fast->wy, plain->wy) << level;
+    EXPECT_EQ(fast->max, plain->max) << level;
+    EXPECT_EQ(fast->min, plain->min) << level;
+  }
+  BeamLimitSimdLevel(99);
 }
 
 TEST(Identity, BeamsAreFoundWhereTheyAre) {
