@@ -80,6 +80,9 @@ int ShowOpenImageDialog(char* file);
 int ShowSaveImageDialog(char* file);
 HBITMAP GetClipboardBitmap(RGBQUAD* colours, int* count);
 void CopyImageToClipboard(unsigned n);
+// "Cut": copy, then clear the image and repaint it, but only when the copy
+// reached the clipboard. 0 done, 1 nothing changed.
+int CutImageToClipboard(unsigned n);
 void PasteClipboardIntoImage(int x, unsigned n, int y);
 void DrawBitmapIntoCurrentImage(HBITMAP bitmap);
 void FindImageEncoder(const wchar_t* mime_type, CLSID* class_id);

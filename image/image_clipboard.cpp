@@ -88,10 +88,13 @@ HBITMAP GetClipboardBitmap(RGBQUAD* colours, int* count) {
   return nullptr;
 }
 
-void CopyImageToClipboard(unsigned n) {
-  if (n >= 256 || !vnx_images[n].in_use) return;
+namespace {
+
+// True when the image's packed DIB reached the clipboard.
+bool PutImageOnClipboard(unsigned n) {
+  if (n >= 256 || !vnx_images[n].in_use) return false;
   const ImageRecord& r = vnx_images[n];
-  if (!OpenClipboard(r.window)) return;
+  if (!OpenClipboard(r.window)) return false;
   EmptyClipboard();
   uint32_t size = PackedDibSize(r.width, r.height, int(r.bits));
   HGLOBAL memory = size ? GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, size) : nullptr;
@@ -100,7 +103,7 @@ void CopyImageToClipboard(unsigned n) {
     if (memory) GlobalFree(memory);
     CloseClipboard();
     VNX_Pause("No enough memory for copy");
-    return;
+    return false;
   }
   int written;
   if (r.bits == 8) {
@@ -114,8 +117,22 @@ void CopyImageToClipboard(unsigned n) {
   }
   GlobalUnlock(memory);
   // The clipboard owns the block once it takes it; otherwise it is ours to free.
-  if (written != 0 || !SetClipboardData(CF_DIB, memory)) GlobalFree(memory);
+  bool placed = written == 0 && SetClipboardData(CF_DIB, memory) != nullptr;
+  if (!placed) GlobalFree(memory);
   CloseClipboard();
+  return placed;
+}
+
+}  // namespace
+
+void CopyImageToClipboard(unsigned n) { PutImageOnClipboard(n); }
+
+int CutImageToClipboard(unsigned n) {
+  // Clearing after a failed copy would lose the picture.
+  if (!PutImageOnClipboard(n)) return 1;
+  VNX_ClearImage(n);
+  InvalidateRect(vnx_images[n].window, nullptr, FALSE);
+  return 0;
 }
 
 void PasteClipboardIntoImage(int x, unsigned n, int y) {

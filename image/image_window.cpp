@@ -3,6 +3,7 @@
 #include "core/platform.h"
 #include "core/vornix_core.h"
 #include "image/image.h"
+#include "imgproc/imgproc.h"
 
 namespace {
 
@@ -115,9 +116,39 @@ void OnCommand(int n, int id) {
     case IDM_IW_DESTROY:
       VNX_DestroyImage(image);
       break;
+    case IDM_IW_CUT:
+      CutImageToClipboard(image);
+      break;
+    case IDM_IW_COPY:
+      CopyImageToClipboard(image);
+      break;
+    case IDM_IW_PASTE:
+      PasteClipboardIntoImage(-1, image, -1);  // the user places it
+      break;
+    case IDM_IW_PASTE_KEY:
+      PasteClipboardIntoImage(0, image, 0);
+      break;
+    case IDM_IW_LOAD:
+      LoadImageByMenu(vnx_images[image].window);
+      break;
+    case IDM_IW_SAVE:
+      SaveImageByMenu(vnx_images[image].window);
+      break;
+    case 1032: case 1034: case 1035:               // Draw Line
+    case 1036: case 1037: case 1038:               // Draw Box
+    case 1039: case 1040: case 1041:               // Draw Circle
+    case 1042: case 1043: case 1052:               // Draw Text, Paint, Color Pick
+      RunDrawingCommand(image, id);
+      break;
     default:
       break;
   }
+}
+
+// Right and middle button: during a pick they only cancel it (on the picked
+// image's window) and open no menu.
+void OnMenuButton(int n) {
+  if (PickingOnCancelButton(n)) return;
 }
 
 }  // namespace
@@ -147,6 +178,19 @@ LRESULT CALLBACK ImageWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp
       return 0;
     case WM_KEYDOWN:
       OnKeyDown(FindImageByWindow(window), window, wp);
+      return 0;
+    case WM_MOUSEMOVE:
+      PickingOnMouseMove(FindImageByWindow(window), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      return 0;
+    case WM_LBUTTONDOWN:
+      PickingOnLeftButton(FindImageByWindow(window), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      return 0;
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      OnMenuButton(FindImageByWindow(window));
+      return 0;
+    case WM_DROPFILES:
+      LoadDroppedFile(window, reinterpret_cast<HDROP>(wp));
       return 0;
     case WM_COMMAND:
       OnCommand(FindImageByWindow(window), LOWORD(wp));

@@ -284,6 +284,13 @@ int TwoClickTool(unsigned n, BandKind kind, int* x0, int* y0, int* x1, int* y1) 
       band.x = vnx_mouse_x.load();
       band.y = vnx_mouse_y.load();
       band.r = RoundedRadius(band.x - band.x0, band.y - band.y0);
+      // Provisional: a stop request now returns it as the second point.
+      if (kind == BAND_CIRCLE) {
+        *x1 = band.r;
+      } else {
+        *x1 = band.x;
+        *y1 = band.y;
+      }
       DrawBand(band);
       Invalidate(n);
     }
