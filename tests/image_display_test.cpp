@@ -4,6 +4,7 @@
 #include "core/vornix_core.h"
 #include "image/image.h"
 #include "support/test_runtime.h"
+#include "text/text_window.h"
 
 #include <gtest/gtest.h>
 
@@ -399,7 +400,79 @@ TEST_F(ImageDisplay, RedrawRequestFromTheMainThread) {
   EXPECT_EQ(ScreenPixel(w, 80, 60), RGB(0x33, 0x66, 0x99));
 }
 
-TEST_F(ImageDisplay, PromptsRefuseFreeNumbers) {
+// Types into text window 0 the way a user would, once a line input waits
+// there (characters typed while nothing waits are dropped). Every line is
+// typed at once; each line input takes one.
+class Typist {
+ public:
+  explicit Typist(const char* text)
+      : thread_([text] {
+          DWORD start = GetTickCount();
+          while (vnx_input_busy.load() == 0) {
+            if (GetTickCount() - start > 10000) return;
+            Sleep(1);
+          }
+          for (const char* c = text; *c; c++) PostMessageW(vnx_text_windows[0].window, WM_CHAR, WPARAM(*c), 1);
+        }) {}
+  ~Typist() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+TEST_F(ImageDisplay, ZoomAndResizePromptsOnTheConsole) {
+  ASSERT_EQ(VNX_CreateImage(20, "ask", 0, 0, 320, 240, 100), 0);
+  HWND w = vnx_images[20].window;
+  VNX_OpenTextWindow(0, -1, -1, -1, -1);
+  {
+    Typist typist("150\r");
+    EXPECT_EQ(AskImageZoom(20), 0);
+  }
+  EXPECT_EQ(vnx_images[20].zoom, 150);
+  EXPECT_EQ(WindowTextOf(w), "ask(150%)");
+  EXPECT_EQ(vnx_current_text_window, 0);
+
+  // Not a number: 0, raised to the smallest zoom a window allows.
+  {
+    Typist typist("abc\r");
+    SendMessageW(w, WM_COMMAND, IDM_IW_ZOOM_ASK, 0);
+  }
+  EXPECT_EQ(vnx_images[20].zoom, FitZoomToLimits(320, 240, 0, GetImageSizeLimits(1)).zoom);
+
+  {
+    Typist typist("100\r");
+    EXPECT_EQ(AskImageZoom(20), 0);
+  }
+  {
+    Typist typist("300\r200\r");
+    SendMessageW(w, WM_COMMAND, IDM_IW_RESIZE, 0);
+  }
+  ASSERT_EQ(vnx_images[20].in_use, 1u);
+  EXPECT_EQ(vnx_images[20].width, 300);
+  EXPECT_EQ(vnx_images[20].height, 200);
+  EXPECT_EQ(WindowTextOf(vnx_images[20].window), "ask(100%)");
+  EXPECT_EQ(ClientSizeOf(vnx_images[20].window).cx, 300);
+}
+
+TEST_F(ImageDisplay, CancelledPromptsChangeNothing) {
+  ASSERT_EQ(VNX_CreateImage(21, "cancel", 0, 0, 320, 240, 100), 0);
+  VNX_OpenTextWindow(0, -1, -1, -1, -1);
+  // The program is exiting: the line the cancelled input gives is not used.
+  {
+    Typist typist("\r");
+    vnx_quit.store(1);
+    EXPECT_EQ(AskImageZoom(21), 1);
+    vnx_quit.store(0);
+  }
+  EXPECT_EQ(vnx_images[21].zoom, 100);
+
+  // The console closed while the size was asked for.
+  PostMessageW(vnx_text_windows[0].window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(AskImageResize(21), 1);
+  EXPECT_EQ(vnx_images[21].in_use, 1u);
+  EXPECT_EQ(vnx_images[21].width, 320);
+  EXPECT_EQ(vnx_images[21].height, 240);
+
   EXPECT_EQ(AskImageZoom(250), 1);
   EXPECT_EQ(AskImageResize(250), 1);
   EXPECT_EQ(AskImageZoom(256), 1);

@@ -5,10 +5,13 @@
 #include "core/vornix_core.h"
 #include "image/image.h"
 #include "support/test_runtime.h"
+#include "text/text_window.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -425,6 +428,56 @@ TEST_F(ImageTable, CreateAndRedrawRequestsFromTheMainThread) {
   EXPECT_EQ(std::string(vnx_images[90].title), "090");
   EXPECT_EQ(WindowTextOf(vnx_images[90].window), "090(100%)[8bit]");
   EXPECT_EQ(vnx_current_image, 90u);
+}
+
+// The main window's "Image Window" command asks on the console and has the
+// worker create the image: here a second thread plays the main thread and
+// the test's thread serves the requests as the worker does.
+TEST_F(ImageTable, ImageWindowDialogueOfTheMainWindow) {
+  struct Case {
+    const char* typed;
+    int width, height, bits;  // bits 0: nothing is created
+  } cases[] = {{"200\r150\r8\r", 200, 150, 8}, {"160\r120\r32\r", 160, 120, 32}, {"160\r120\r16\r", 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    unsigned expected = 0;
+    while (expected < 256 && vnx_images[expected].in_use) expected++;
+    ASSERT_LT(expected, 256u);
+    std::atomic<bool> finished{false};
+    std::thread main_thread([&] {
+      MainWindowProc(VNXMAINWINDOW, WM_COMMAND, IDM_IMAGE_WINDOW, 0);
+      finished = true;
+    });
+    bool typed = false;
+    bool done = PumpUntil(
+        [&] {
+          if (vnx_request.code.load() != 0) VNX_ServeRequest();
+          if (!typed && vnx_input_busy.load() != 0) {
+            // All three answers at once: each line input takes one line.
+            for (const char* p = c.typed; *p; p++)
+              PostMessageW(vnx_text_windows[0].window, WM_CHAR, WPARAM(*p), 1);
+            typed = true;
+          }
+          return finished.load();
+        },
+        20000);
+    main_thread.join();
+    ASSERT_TRUE(done);
+    if (c.bits == 0) {
+      EXPECT_EQ(vnx_images[expected].in_use, 0u);
+      continue;
+    }
+    ASSERT_EQ(vnx_images[expected].in_use, 1u);
+    char title[8];
+    snprintf(title, sizeof title, "%03u", expected);
+    EXPECT_EQ(std::string(vnx_images[expected].title), title);
+    EXPECT_EQ(vnx_images[expected].width, c.width);
+    EXPECT_EQ(vnx_images[expected].height, c.height);
+    EXPECT_EQ(int(vnx_images[expected].bits), c.bits);
+    EXPECT_EQ(WindowTextOf(vnx_images[expected].window),
+              std::string(title) + "(100%)" + (c.bits == 8 ? "[8bit]" : ""));
+    EXPECT_EQ(vnx_current_image, expected);
+  }
 }
 
 }  // namespace
