@@ -68,8 +68,19 @@ void TestPatternGrey() {
 void InvertImage(unsigned n) {
   if (n >= 256 || vnx_images[n].in_use != 1) return;
   const ImageRecord& r = vnx_images[n];
-  RECT all{0, 0, r.width, r.height};
-  InvertRect(r.memory_dc, &all);
-  GdiFlush();  // so the pixel memory shows the inversion at once
+  if (r.bits == 8) {
+    // The platform's inversion turns index i into 255 - i.
+    RECT all{0, 0, r.width, r.height};
+    InvertRect(r.memory_dc, &all);
+    GdiFlush();  // so the pixel memory shows the inversion at once
+  } else {
+    // On 32 bits the platform's inversion also sets the unused top byte,
+    // which would turn 0x00RRGGBB words into 0xFFrrggbb; invert the colour
+    // bits only, as the exclusive-or pixel operation does.
+    GdiFlush();
+    uint32_t* p = vnx_pixels32[n];
+    const size_t count = size_t(r.width) * size_t(r.height);
+    for (size_t i = 0; i < count; i++) p[i] ^= 0x00FFFFFFu;
+  }
   InvalidateRect(r.window, nullptr, FALSE);
 }
