@@ -280,6 +280,28 @@ TEST_F(ImageDisplay, DraggingTheFrameKeepsTheSize) {
   EXPECT_EQ(ClientSizeOf(w).cy, 240);
 }
 
+// Moving a window renews the snap list, so a window dragged with Ctrl next to
+// the moved one's new place snaps to it.
+TEST_F(ImageDisplay, MovedWindowAttractsDraggedOnes) {
+  ASSERT_EQ(VNX_CreateImage(22, "moved", 0, 0, 160, 120, 100), 0);
+  ASSERT_EQ(VNX_CreateImage(23, "dragged", 0, 0, 160, 120, 100), 0);
+  HWND moved = vnx_images[22].window;
+  HWND dragged = vnx_images[23].window;
+  SetWindowPos(moved, nullptr, 701, 403, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  RECT target;
+  GetWindowRect(moved, &target);
+  RECT start;
+  GetWindowRect(dragged, &start);
+  int width = start.right - start.left, height = start.bottom - start.top;
+  RECT proposed{target.right + 5, target.top + 30, target.right + 5 + width, target.top + 30 + height};
+  {
+    ControlHeld control;
+    SendMessageW(dragged, WM_MOVING, WMSZ_LEFT, reinterpret_cast<LPARAM>(&proposed));
+  }
+  EXPECT_EQ(proposed.left, target.right);
+  EXPECT_EQ(proposed.right - proposed.left, width);
+}
+
 TEST_F(ImageDisplay, KeysForTheProgramGoToTheMainWindow) {
   ASSERT_EQ(VNX_CreateImage(10, "f", 0, 0, 160, 120, 100), 0);
   HWND w = vnx_images[10].window;
