@@ -35,7 +35,7 @@ char vnx_log_folder_a[260];
 HANDLE vnx_worker_thread = nullptr;
 DWORD vnx_worker_thread_id = 0;
 
-static const wchar_t kBanner[] = L"VORNIX 7.6  2011/6/23";
+const wchar_t vnx_banner[] = L"VORNIX 7.6  2011/6/23";
 static const DWORD kMainStyle = WS_VISIBLE | WS_CAPTION | WS_THICKFRAME;
 
 // ---- small helpers ---------------------------------------------------------------
@@ -546,7 +546,7 @@ int VnxEntry(HINSTANCE instance) {
   vnx_main_x = (work.left + work.right) / 2 - width / 2;
   vnx_main_rest_y = work.bottom - height;
 
-  CreateWindowExW(0, vnx_main_class, kBanner, kMainStyle, vnx_main_x, vnx_main_rest_y - 55, width, height, nullptr,
+  CreateWindowExW(0, vnx_main_class, vnx_banner, kMainStyle, vnx_main_x, vnx_main_rest_y - 55, width, height, nullptr,
                   vnx_main_menu, instance, nullptr);
 
   char status[16];

@@ -35,6 +35,8 @@ extern wchar_t vnx_log_folder[260];
 extern char vnx_log_folder_a[260];
 extern HANDLE vnx_worker_thread;
 extern DWORD vnx_worker_thread_id;
+// The library's banner: the main window's title and the About text.
+extern const wchar_t vnx_banner[];
 
 // ---- run control (main thread writes requests, worker polls) --------------
 extern std::atomic<int> vnx_start_request;

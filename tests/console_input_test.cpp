@@ -18,49 +18,6 @@
 
 namespace {
 
-// Steps run from a thread timer while VNX_Input pumps this thread. A timer
-// message comes only when nothing else is queued, so by then every posted
-// key has reached the ring. One step per tick, each once its condition holds.
-class Script {
- public:
-  using Cond = std::function<bool()>;
-  using Act = std::function<void()>;
-  void Then(Cond ready, Act act) { steps_.push_back({std::move(ready), std::move(act)}); }
-  void Then(Act act) { Then([] { return true; }, std::move(act)); }
-  void Start() {
-    current_ = this;
-    next_ = 0;
-    started_ = GetTickCount();
-    timer_ = SetTimer(nullptr, 0, 5, Tick);
-  }
-  void Stop() {
-    KillTimer(nullptr, timer_);
-    current_ = nullptr;
-  }
-  bool Finished() const { return next_ == steps_.size(); }
-  bool TimedOut() const { return timed_out_; }
-
- private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    Script* s = current_;
-    if (!s) return;
-    if (GetTickCount() - s->started_ > 20000) {
-      // A stuck input would hang the program: cancel it and fail.
-      s->timed_out_ = true;
-      vnx_input_busy.store(0);
-      return;
-    }
-    if (s->next_ < s->steps_.size() && s->steps_[s->next_].first()) s->steps_[s->next_++].second();
-  }
-  std::vector<std::pair<Cond, Act>> steps_;
-  size_t next_ = 0;
-  UINT_PTR timer_ = 0;
-  DWORD started_ = 0;
-  bool timed_out_ = false;
-  static Script* current_;
-};
-Script* Script::current_ = nullptr;
-
 bool Waiting() { return vnx_input_busy.load() != 0; }
 bool Drained() { return vnx_input_busy.load() != 0 && TypedUnitCount() == 0 && PendingRecall() == 0; }
 

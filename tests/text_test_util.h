@@ -6,6 +6,9 @@
 #include "text/text_window.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 // The off-screen bitmap of a text window, copied out as 0xRRGGBB words.
@@ -81,4 +84,137 @@ inline void SetCtrlState(bool down) {
   GetKeyboardState(keys);
   keys[VK_CONTROL] = down ? 0x80 : 0;
   SetKeyboardState(keys);
+}
+
+// Steps run from a thread timer while VNX_Input pumps this thread. A timer
+// message comes only when nothing else is queued, so by then every posted
+// key has reached the ring. One step per tick, each once its condition holds.
+class Script {
+ public:
+  using Cond = std::function<bool()>;
+  using Act = std::function<void()>;
+  void Then(Cond ready, Act act) { steps_.push_back({std::move(ready), std::move(act)}); }
+  void Then(Act act) { Then([] { return true; }, std::move(act)); }
+  void Start() {
+    current_ = this;
+    next_ = 0;
+    started_ = GetTickCount();
+    timer_ = SetTimer(nullptr, 0, 5, Tick);
+  }
+  void Stop() {
+    KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  bool Finished() const { return next_ == steps_.size(); }
+  bool TimedOut() const { return timed_out_; }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    Script* s = current_;
+    if (!s) return;
+    if (GetTickCount() - s->started_ > 20000) {
+      // A stuck input would hang the program: cancel it and fail.
+      s->timed_out_ = true;
+      vnx_input_busy.store(0);
+      return;
+    }
+    if (s->next_ < s->steps_.size() && s->steps_[s->next_].first()) s->steps_[s->next_++].second();
+  }
+  std::vector<std::pair<Cond, Act>> steps_;
+  size_t next_ = 0;
+  UINT_PTR timer_ = 0;
+  DWORD started_ = 0;
+  bool timed_out_ = false;
+  static inline Script* current_ = nullptr;
+};
+
+
+// Posts `answer` (carriage returns included) as typed characters to the
+// console as soon as a line input waits there. One-shot; call before the
+// action that asks.
+inline std::wstring& PendingAnswer() {
+  static std::wstring answer;
+  return answer;
+}
+inline UINT_PTR& AnswerTimer() {
+  static UINT_PTR timer = 0;
+  return timer;
+}
+inline void CALLBACK TypePendingAnswer(HWND, UINT, UINT_PTR, DWORD) {
+  int busy = vnx_input_busy.load();
+  if (busy == 0) return;
+  KillTimer(nullptr, AnswerTimer());
+  AnswerTimer() = 0;
+  for (wchar_t c : PendingAnswer()) PostMessageW(vnx_text_windows[busy - 1].window, WM_CHAR, c, 0);
+}
+inline void AnswerWhenAsked(const std::wstring& answer) {
+  PendingAnswer() = answer;
+  if (AnswerTimer()) KillTimer(nullptr, AnswerTimer());
+  AnswerTimer() = SetTimer(nullptr, 0, 5, TypePendingAnswer);
+}
+
+// What a message box said; it is closed with OK.
+struct SeenBox {
+  bool shown = false;
+  std::string caption, text;
+};
+inline SeenBox& LastSeenBox() {
+  static SeenBox seen;
+  return seen;
+}
+inline UINT_PTR& BoxTimer() {
+  static UINT_PTR timer = 0;
+  return timer;
+}
+inline BOOL CALLBACK FindOwnDialog(HWND w, LPARAM found) {
+  wchar_t cls[16];
+  GetClassNameW(w, cls, 16);
+  if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w)) {
+    *reinterpret_cast<HWND*>(found) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+inline void CALLBACK AnswerBox(HWND, UINT, UINT_PTR, DWORD) {
+  HWND box = nullptr;
+  // Only this thread's windows: other programs share the display.
+  EnumThreadWindows(GetCurrentThreadId(), FindOwnDialog, reinterpret_cast<LPARAM>(&box));
+  if (!box) return;
+  KillTimer(nullptr, BoxTimer());
+  BoxTimer() = 0;
+  LastSeenBox().shown = true;
+  LastSeenBox().caption = WindowTextOf(box);
+  LastSeenBox().text = WindowTextOf(GetDlgItem(box, 0xFFFF));
+  EndDialog(box, IDOK);
+}
+// Runs `action`; a message box it shows on this thread is read and closed.
+template <typename Action>
+SeenBox WithMessageBox(Action action) {
+  LastSeenBox() = SeenBox{};
+  BoxTimer() = SetTimer(nullptr, 0, 10, AnswerBox);
+  action();
+  if (BoxTimer()) KillTimer(nullptr, BoxTimer());
+  BoxTimer() = 0;
+  return LastSeenBox();
+}
+
+// Writes a window's bitmap to a BMP file, for looking at a failure.
+inline void SaveTextBitmap(int n, const char* path) {
+  Pixels p = CaptureTextBitmap(n);
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof ih;
+  ih.biWidth = p.width;
+  ih.biHeight = -p.height;
+  ih.biPlanes = 1;
+  ih.biBitCount = 32;
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof ih;
+  fh.bfSize = DWORD(fh.bfOffBits + p.p.size() * 4);
+  FILE* f = fopen(path, "wb");
+  if (!f) return;
+  fwrite(&fh, sizeof fh, 1, f);
+  fwrite(&ih, sizeof ih, 1, f);
+  fwrite(p.p.data(), 4, p.p.size(), f);
+  fclose(f);
 }

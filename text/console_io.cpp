@@ -83,7 +83,7 @@ void VNX_Printf(const char* format, ...) {
   int units = AnsiToWide(text, wide, int(sizeof wide / sizeof wide[0]));
 
   TextWindowRecord& r = vnx_text_windows[n];
-  if (r.log_state == 1 && r.log_file) fputs(text, r.log_file);
+  WriteLog(n, text);
 
   OutputSink sink{n, wide};
   int x = LayoutOutput(reinterpret_cast<const char16_t*>(wide), units, r.cursor_x, r.char_width, r.width, sink);
@@ -161,7 +161,8 @@ void VNX_Input(char* buffer) {
   for (; i < editor.length() && i < 255; i++) vnx_last_line[i] = wchar_t(editor.text()[i]);
   vnx_last_line[i] = 0;
   WideToAnsi(vnx_last_line, buffer, 256);
-  if (r.log_state == 1 && r.log_file) fprintf(r.log_file, "%s\n", buffer);
+  WriteLog(n, buffer);
+  WriteLog(n, "\n");
   ShowScreenDepth();
 }
 

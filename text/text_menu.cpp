@@ -5,14 +5,71 @@
 #include "core/vornix_core.h"
 #include "text/text_private.h"
 
+#include <cstdio>
+
+HMENU BuildTextWindowMenu(int number) {
+  HMENU menu = CreatePopupMenu();
+  const bool open = IsOpenTextWindow(number);
+  const int log = open ? vnx_text_windows[number].log_state : 0;
+  InsertMenuText(menu, 0, open && vnx_current_text_window == number ? 8 : 0, IDM_TW_SELECT, "&Select\tCtrl+S");
+  InsertMenuText(menu, 1, 0, IDM_WINDOW_INFO, "&Window Info.\tCtrl+W");
+  InsertMenuText(menu, 2, 0, IDM_TW_COMMAND, "Command");
+  InsertMenuSeparator(menu, 3);
+  InsertMenuText(menu, 4, log == 1 ? 8 : 0, IDM_TW_START_LOG, "Start Log");
+  InsertMenuText(menu, 5, log == 2 ? 8 : 0, IDM_TW_STOP_LOG, "Stop Log");
+  char copy[64];
+  snprintf(copy, sizeof copy, "&Copy VORNIX%d%d.LOG\tCtrl+C", vnx_instance, number);
+  InsertMenuText(menu, 6, 0, IDM_TW_COPY_LOG, copy);
+  InsertMenuSeparator(menu, 7);
+  InsertMenuText(menu, 8, 0, IDM_TW_ABOUT, "&About VORNIX\tCtrl+A");
+  InsertMenuSeparator(menu, 9);
+  InsertMenuText(menu, 10, 0, IDM_TW_DESTROY, "&Destroy\tCtrl+Q");
+  return menu;
+}
+
 void ShowTextWindowMenu(int number) {
-  (void)number;
+  // A waiting line input or a picking tool owns the mouse and keys meanwhile.
+  if (vnx_input_busy.load() || vnx_picking.load()) return;
+  if (!IsOpenTextWindow(number)) return;
+  HMENU menu = BuildTextWindowMenu(number);
+  POINT p;
+  GetCursorPos(&p);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, p.x, p.y, 0, vnx_text_windows[number].window, nullptr);
+  DestroyMenu(menu);
+}
+
+// The banner goes to the window that asked, whichever console is current.
+static void PrintBanner(int number) {
+  int current = vnx_current_text_window;
+  vnx_current_text_window = number;
+  char banner[64];
+  WideToAnsi(vnx_banner, banner, sizeof banner);
+  VNX_Printf("%s\n", banner);
+  if (IsOpenTextWindow(current)) vnx_current_text_window = current;
 }
 
 void RunTextWindowCommand(int number, int id) {
   switch (id) {
     case IDM_TW_SELECT:
       VNX_SelectTextWindow(number);
+      break;
+    case IDM_WINDOW_INFO:
+      PrintWindowReport(number);
+      break;
+    case IDM_TW_COMMAND:
+      VNX_CommandPrompt();
+      break;
+    case IDM_TW_START_LOG:
+      VNX_StartLog(number);
+      break;
+    case IDM_TW_STOP_LOG:
+      VNX_StopLog(number);
+      break;
+    case IDM_TW_COPY_LOG:
+      VNX_CopyLog(number);
+      break;
+    case IDM_TW_ABOUT:
+      PrintBanner(number);
       break;
     case IDM_TW_DESTROY:
       VNX_CloseTextWindow(number);

@@ -23,6 +23,14 @@ void DrawCellIn(int number, int x, int y, wchar_t character, int cells);
 // Returns the pixel width covered.
 int DrawRun(int number, const wchar_t* units, int count);
 
+// Logs: written under a lock, since output may come from either thread
+// while the exit sequence closes them.
+void WriteLog(int number, const char* text);
+void CloseLog(int number);
+// The log file name for window `number` at the present local time: 0, or 1
+// when it does not fit `capacity`.
+int BuildLogFileName(int number, wchar_t* name, int capacity);
+
 // The context menu and its commands.
 void ShowTextWindowMenu(int number);
 void RunTextWindowCommand(int number, int id);

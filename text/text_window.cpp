@@ -75,9 +75,7 @@ void FreeRecord(int number, bool destroy_window) {
   vnx_input_busy.compare_exchange_strong(waiting, 0);  // a line input here returns empty
   // The log goes with its window: its contents reach the disk now and no
   // handle is left behind for a number that may be reopened.
-  if (r.log_file) fclose(r.log_file);
-  r.log_file = nullptr;
-  r.log_state = 0;
+  CloseLog(number);
   HWND window = r.window;
   ReleaseSurface(r);
   r.window = nullptr;
@@ -164,10 +162,16 @@ void OnKeyDown(HWND window, int number, WPARAM key, LPARAM lp) {
     case 'C':
       PostMessageW(VNXMAINWINDOW, WM_KEYDOWN, key, lp);  // exit, start, stop
       break;
-    case VK_SPACE:
+    case VK_SPACE: {
+      // The space this key also typed is already queued; the prompt's input
+      // would take it as the command's first character.
+      MSG typed;
+      if (PeekMessageW(&typed, window, WM_CHAR, WM_CHAR, PM_NOREMOVE) && typed.wParam == L' ')
+        PeekMessageW(&typed, window, WM_CHAR, WM_CHAR, PM_REMOVE);
       VNX_SelectTextWindow(number);
       VNX_CommandPrompt();
       break;
+    }
     default:
       break;
   }
@@ -233,8 +237,7 @@ int VNX_OpenTextWindow(int number, int x, int y, int width, int height) {
     r.saved_text[i] = r.text_colour;
     r.saved_background[i] = r.background_colour;
   }
-  r.log_state = 0;
-  r.log_file = nullptr;
+  CloseLog(number);  // a record is reused with no log
   r.in_use = 1;
   vnx_current_text_window = number;
   RebuildSnapList();
