@@ -13,6 +13,7 @@
 #include "imgproc/imgproc.h"
 #include "text/text_window.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -58,28 +59,63 @@ bool TakePress(int index) {
   return presses != 0;
 }
 
-// The frame hand-over. Answers true when a new whole 640 x 480 frame has been
-// copied into image 0. The capture module's copy never yields a frame that its
-// callback is still writing. A frame of any other length, or an image 0 that
-// no longer fits one, is skipped (its time is taken, so it is not retried).
-bool TakeFrame(double* last_time) {
+// What the scan changes in a run, kept so a torn read can be undone.
+struct ScanFields {
+  int max, min, centreValid, cx, cy;
+  int64_t w, wx, wy;
+};
+
+ScanFields SaveScan(const BeamRun& r) { return {r.max, r.min, r.centreValid, r.cx, r.cy, r.w, r.wx, r.wy}; }
+
+void RestoreScan(BeamRun* r, const ScanFields& f) {
+  r->max = f.max;
+  r->min = f.min;
+  r->centreValid = f.centreValid;
+  r->cx = f.cx;
+  r->cy = f.cy;
+  r->w = f.w;
+  r->wx = f.wx;
+  r->wy = f.wy;
+}
+
+enum class Hand { kNothing, kMeasured, kSkipped };
+
+// The frame hand-over, with the copy into image 0 made by the scan itself so
+// the frame is read once. The capture slot's sequence number is even while no
+// frame is being written and changes with every frame (capture/capture.h); a
+// pass that saw it change read a torn frame, is undone and tried again. A
+// frame of any other length than 640 x 480 x 4 bytes, or an image 0 that no
+// longer fits one, is skipped: its time is taken so it is not tried again.
+Hand TakeAndMeasureFrame(BeamRun* run, double* last_time, BeamRun* before) {
   CaptureSlot& slot = captureSlots[0];
-  if (!slot.running.load()) return false;
-  const double newest = slot.sampleTime.load();
-  if (newest == *last_time) return false;
-  uint32_t* image0 = PixelsOf(0, kBeamWidth, kBeamHeight);
-  if (!image0 || slot.frameBytes.load() != int32_t(kFrameBytes)) {
-    *last_time = newest;
-    return false;
+  if (!slot.running.load()) return Hand::kNothing;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const uint32_t sequence = slot.frameSequence.load(std::memory_order_acquire);
+    if (sequence & 1) {
+      SwitchToThread();   // a frame is being written; it takes well under a millisecond
+      continue;
+    }
+    const double time = slot.sampleTime.load(std::memory_order_relaxed);
+    if (time == *last_time) return Hand::kNothing;
+    const uint32_t* source = reinterpret_cast<const uint32_t*>(slot.frameBuffer);
+    uint32_t* image0 = PixelsOf(0, kBeamWidth, kBeamHeight);
+    if (!source || !image0 || slot.frameBytes.load(std::memory_order_relaxed) != int32_t(kFrameBytes) ||
+        slot.bufferBytes < int32_t(kFrameBytes)) {
+      *last_time = time;
+      return Hand::kSkipped;
+    }
+    if (before) *before = *run;
+    const ScanFields saved = SaveScan(*run);
+    CopyAndMeasureFrame(run, source, image0);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (slot.frameSequence.load(std::memory_order_relaxed) == sequence) {
+      *last_time = time;
+      if (vgr_callback) vgr_callback->lastTime.store(time);
+      return Hand::kMeasured;
+    }
+    RestoreScan(run, saved);
   }
-  double taken = newest;
-  int bytes = vgr_CopyLatestFrame(image0, int(kFrameBytes), &taken);
-  if (bytes == -3 || bytes == 0) return false;   // try again in the next pass
-  *last_time = taken;
-  if (vgr_callback) vgr_callback->lastTime.store(taken);
-  // A longer sample is cut to the buffer by the capture side; its length
-  // still tells.
-  return bytes == int(kFrameBytes) && slot.frameBytes.load() == int32_t(kFrameBytes);
+  return Hand::kNothing;   // the next pass tries again
 }
 
 void ServeCorrectionSwitch(BeamRun* run) {
@@ -113,10 +149,10 @@ void ServeExponent(BeamRun* run) {
   SetCaption(kButtonExponent, caption);
 }
 
-// One analysed frame, from the readings to the repaint.
-void AnalysePass(BeamRun* run, uint32_t* image0) {
-  const int previous_dx = run->dx, previous_dy = run->dy;
-  MeasureFrame(run, image0);
+// The rest of an analysed pass, from the readings to the repaint; the frame
+// is in image 0 and measured. previous_dx, previous_dy: the last pass's widths.
+void FinishPass(BeamRun* run, int previous_dx, int previous_dy) {
+  uint32_t* image0 = PixelsOf(0, kBeamWidth, kBeamHeight);
 
   SelectAndClear(1);
   uint32_t* image1 = PixelsOf(1, kBeamWidth, kPlotDepth);
@@ -130,7 +166,7 @@ void AnalysePass(BeamRun* run, uint32_t* image0) {
   SelectAndClear(2);
   uint32_t* image2 = PixelsOf(2, kPlotDepth, kBeamHeight);
 
-  MeasureBands(run, image0);
+  if (image0) MeasureBands(run, image0);
   if (image1) DrawPlotX(*run, image1);
   if (image2) DrawPlotY(*run, image2);
 
@@ -172,12 +208,13 @@ void VNX_ApplicationMain() {
 
   double last_time = vgr_callback ? vgr_callback->lastTime.load() : 0.0;
   int analysed = 0;
+  std::unique_ptr<BeamRun> before(beam_test_observer ? new BeamRun : nullptr);
   VNX_DoEvents();
   while (!vnx_stop_request.load()) {
-    if (TakeFrame(&last_time)) {
-      uint32_t* image0 = PixelsOf(0, kBeamWidth, kBeamHeight);
-      if (beam_test_observer) beam_test_observer(*run, image0);
-      AnalysePass(run.get(), image0);
+    const int previous_dx = run->dx, previous_dy = run->dy;
+    if (TakeAndMeasureFrame(run.get(), &last_time, before.get()) == Hand::kMeasured) {
+      if (beam_test_observer) beam_test_observer(*before, PixelsOf(0, kBeamWidth, kBeamHeight));
+      FinishPass(run.get(), previous_dx, previous_dy);
       ++analysed;
     } else {
       // Nothing new: wait for a message, at most a millisecond, rather than
