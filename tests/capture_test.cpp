@@ -1,0 +1,323 @@
+// The capture module without a camera, the frame callback on its own, the
+// frame hand-over, pin finding, and graph builds that fail on the way.
+#include "core/platform.h"
+#include "capture/capture.h"
+#include "capture/capture_private.h"
+
+#include "capture/pure/beam_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int W = 640, H = 480;
+constexpr long kFrame = long(W) * H * 4;
+
+// Slot 0 prepared as the graph builder leaves it before the graph runs, with
+// a guard zone after the frame buffer that BufferCB must never touch.
+class CallbackSlot {
+ public:
+  static constexpr int kGuard = 4096;
+  CallbackSlot() : block_(size_t(kFrame + kGuard), 0xA5) {
+    ResetCaptureSlot(&captureSlots[0]);
+    CaptureSlot& s = captureSlots[0];
+    s.width = W;
+    s.height = H;
+    s.bufferAllocation = block_.data();
+    s.bufferBytes = int32_t(kFrame);
+    s.frameBytes.store(99);
+    s.sampleTime.store(7.0);
+    cb_ = new vgr_SampleGrabberCB();
+  }
+  ~CallbackSlot() {
+    delete cb_;
+    ResetCaptureSlot(&captureSlots[0]);
+  }
+  vgr_SampleGrabberCB* cb() { return cb_; }
+  uint8_t* buffer() { return block_.data(); }
+  bool GuardIntact() const {
+    for (int i = 0; i < kGuard; i++) {
+      if (block_[size_t(kFrame + i)] != 0xA5) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t> block_;
+  vgr_SampleGrabberCB* cb_;
+};
+
+// A bottom-up sample: byte k of row i holds (i * 7 + k) & 0xFF.
+std::vector<uint8_t> RowSample(long length, long rowBytes) {
+  std::vector<uint8_t> s(static_cast<size_t>(length));
+  for (long k = 0; k < length; k++) s[size_t(k)] = uint8_t(((k / rowBytes) * 7 + k % rowBytes) & 0xFF);
+  return s;
+}
+
+TEST(NoCamera, OpenAnswersFiveAndTheOtherCallsAnswerNothingRuns) {
+  vgr_simulated_camera.store(0);
+  EXPECT_EQ(vgr_Open(0, MEDIASUBTYPE_RGB32, 30.0), 5);
+  EXPECT_EQ(captureSlots[0].result, 5);
+  EXPECT_EQ(captureSlots[0].running.load(), 0);
+  EXPECT_EQ(captureSlots[0].graph, nullptr);
+  EXPECT_EQ(captureSlots[0].frameBuffer, nullptr);
+  EXPECT_EQ(vgr_callback, nullptr);
+  EXPECT_EQ(vgr_deviceCount, -1);      // the scan never began
+  EXPECT_EQ(vgr_comInitialized, 1);    // and COM stays up for the next try
+  EXPECT_EQ(vgr_Open(0, MEDIASUBTYPE_RGB32, 30.0), 5);
+
+  EXPECT_EQ(vgr_Open(8, MEDIASUBTYPE_RGB32, 30.0), 1);
+  EXPECT_EQ(vgr_Open(100, MEDIASUBTYPE_RGB32, 30.0), 1);
+  EXPECT_EQ(vgr_Open(-1, MEDIASUBTYPE_RGB32, 30.0), 1);
+  EXPECT_EQ(vgr_Open(3, MEDIASUBTYPE_RGB32, 30.0), 29);  // only slot 0 is served
+  EXPECT_EQ(vgr_Close(), 1);
+  EXPECT_EQ(vgr_StopGraph(), 1);
+  EXPECT_EQ(vgr_GetValue(5), -1.0);
+  int mode = 77;
+  EXPECT_EQ(vgr_GetValue(14, &mode), -1.0);
+  EXPECT_EQ(mode, 77);
+  EXPECT_EQ(vgr_SetGamma(50.0), 1);
+  uint8_t dest[16];
+  EXPECT_EQ(vgr_CopyLatestFrame(dest, sizeof(dest), nullptr), -1);
+  vgr_ReleaseAll();  // nothing held: safe
+}
+
+TEST(FrameCallback, ConstructionPublishesTheBufferAndZeroesTheFrame) {
+  CallbackSlot slot;
+  CaptureSlot& s = captureSlots[0];
+  EXPECT_EQ(slot.cb()->slot, 0);
+  EXPECT_EQ(s.frameBuffer, slot.buffer());
+  EXPECT_EQ(s.frameBytes.load(), 0);
+  EXPECT_EQ(s.sampleTime.load(), 0.0);
+  EXPECT_EQ(slot.cb()->lastTime.load(), 0.0);
+}
+
+TEST(FrameCallback, ComIdentityAndFixedCounts) {
+  CallbackSlot slot;
+  vgr_SampleGrabberCB* cb = slot.cb();
+  void* out = nullptr;
+  EXPECT_EQ(cb->QueryInterface(IID_ISampleGrabberCB, &out), S_OK);
+  EXPECT_EQ(out, static_cast<ISampleGrabberCB*>(cb));
+  out = nullptr;
+  EXPECT_EQ(cb->QueryInterface(IID_IUnknown, &out), S_OK);
+  EXPECT_EQ(out, static_cast<ISampleGrabberCB*>(cb));
+  void* untouched = reinterpret_cast<void*>(0x1234);
+  EXPECT_EQ(cb->QueryInterface(IID_IBaseFilter, &untouched), E_NOINTERFACE);
+  EXPECT_EQ(untouched, reinterpret_cast<void*>(0x1234));
+  EXPECT_EQ(cb->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(cb->AddRef(), 2u);
+    EXPECT_EQ(cb->Release(), 1u);
+  }
+  EXPECT_EQ(cb->Release(), 1u);  // frees nothing: the object is still usable
+  EXPECT_EQ(cb->SampleCB(1.0, nullptr), S_OK);
+  EXPECT_EQ(captureSlots[0].frameBytes.load(), 0);  // SampleCB does nothing
+}
+
+TEST(FrameCallback, BufferCbTurnsRowsUprightExactly) {
+  CallbackSlot slot;
+  const std::vector<uint8_t> sample = RowSample(kFrame, 2560);
+  EXPECT_EQ(slot.cb()->BufferCB(1.25, const_cast<BYTE*>(sample.data()), kFrame), S_OK);
+  const CaptureSlot& s = captureSlots[0];
+  EXPECT_EQ(s.frameBytes.load(), kFrame);
+  EXPECT_EQ(s.sampleTime.load(), 1.25);
+  for (int i = 0; i < H; i++) {
+    ASSERT_EQ(std::memcmp(s.frameBuffer + size_t(H - 1 - i) * 2560, sample.data() + size_t(i) * 2560, 2560), 0) << i;
+  }
+  EXPECT_TRUE(slot.GuardIntact());
+}
+
+TEST(FrameCallback, LengthNotAMultipleOfTheHeight) {
+  CallbackSlot slot;
+  const long length = 480 * 100 + 7;  // rows of 100 bytes, 7 left over
+  const std::vector<uint8_t> sample = RowSample(length, 100);
+  slot.cb()->BufferCB(2.0, const_cast<BYTE*>(sample.data()), length);
+  const CaptureSlot& s = captureSlots[0];
+  EXPECT_EQ(s.frameBytes.load(), length);  // the sample's own length
+  for (int i = 0; i < H; i++) {
+    ASSERT_EQ(std::memcmp(s.frameBuffer + size_t(H - 1 - i) * 100, sample.data() + size_t(i) * 100, 100), 0) << i;
+  }
+  EXPECT_EQ(s.frameBuffer[48000], 0xA5);  // nothing beyond height * 100 bytes
+  std::vector<uint8_t> copy(static_cast<size_t>(kFrame));
+  double t = 0;
+  EXPECT_EQ(vgr_CopyLatestFrame(copy.data(), int(copy.size()), &t), -1);  // slot not running
+  captureSlots[0].running.store(1);
+  EXPECT_EQ(vgr_CopyLatestFrame(copy.data(), int(copy.size()), &t), 48000);
+  EXPECT_EQ(t, 2.0);
+  EXPECT_EQ(std::memcmp(copy.data(), s.frameBuffer, 48000), 0);
+}
+
+TEST(FrameCallback, SampleLongerThanTheBufferIsCutToIt) {
+  CallbackSlot slot;
+  const long length = kFrame * 2;  // rows of 5120 bytes
+  const std::vector<uint8_t> sample = RowSample(length, 5120);
+  slot.cb()->BufferCB(3.0, const_cast<BYTE*>(sample.data()), length);
+  const CaptureSlot& s = captureSlots[0];
+  EXPECT_EQ(s.frameBytes.load(), length);
+  EXPECT_TRUE(slot.GuardIntact());
+  // Destination rows of 5120 bytes: the first 240 fit, from source rows 479 down to 240.
+  for (int d = 0; d < 240; d++) {
+    ASSERT_EQ(std::memcmp(s.frameBuffer + size_t(d) * 5120, sample.data() + size_t(H - 1 - d) * 5120, 5120), 0) << d;
+  }
+  captureSlots[0].running.store(1);
+  std::vector<uint8_t> copy(static_cast<size_t>(kFrame));
+  EXPECT_EQ(vgr_CopyLatestFrame(copy.data(), int(copy.size()), nullptr), kFrame);
+}
+
+TEST(FrameHandOver, BadArgumentsAndNoFrameYet) {
+  CallbackSlot slot;
+  captureSlots[0].running.store(1);
+  std::vector<uint8_t> copy(size_t(kFrame), 0x11);
+  double t = -5;
+  EXPECT_EQ(vgr_CopyLatestFrame(copy.data(), int(copy.size()), &t), 0);  // no frame yet
+  EXPECT_EQ(t, -5);
+  const std::vector<uint8_t> sample = RowSample(kFrame, 2560);
+  slot.cb()->BufferCB(4.0, const_cast<BYTE*>(sample.data()), kFrame);
+  EXPECT_EQ(vgr_CopyLatestFrame(nullptr, int(kFrame), &t), -2);
+  EXPECT_EQ(vgr_CopyLatestFrame(copy.data(), int(kFrame) - 1, &t), -2);
+  EXPECT_EQ(t, -5);
+  EXPECT_EQ(copy[0], 0x11);  // nothing copied
+  EXPECT_EQ(vgr_CopyLatestFrame(copy.data(), int(kFrame), &t), kFrame);
+  EXPECT_EQ(t, 4.0);
+}
+
+// The streaming side writes frames of one byte value each, as fast as it can;
+// every frame the application takes must be whole: one value throughout, the
+// one its sample time names.
+TEST(FrameHandOver, NeverYieldsATornFrame) {
+  CallbackSlot slot;
+  captureSlots[0].running.store(1);
+  std::atomic<int> stop{0};
+  std::thread writer([&] {
+    std::vector<uint8_t> frame(static_cast<size_t>(kFrame));
+    for (int k = 1; !stop.load(); k = k % 250 + 1) {
+      std::memset(frame.data(), k, frame.size());
+      slot.cb()->BufferCB(double(k), frame.data(), kFrame);
+      if (k % 4 == 0) SwitchToThread();
+    }
+  });
+  std::vector<uint8_t> copy(static_cast<size_t>(kFrame));
+  int whole = 0, torn = 0, busy = 0;
+  const DWORD start = GetTickCount();
+  while (whole + torn < 300 && GetTickCount() - start < 20000) {
+    double t = 0;
+    const int got = vgr_CopyLatestFrame(copy.data(), int(copy.size()), &t);
+    if (got == -3) {
+      busy++;
+      continue;
+    }
+    if (got <= 0) continue;
+    const uint8_t v = uint8_t(t);
+    bool same = true;
+    for (size_t i = 0; i < copy.size() && same; i += 61) same = copy[i] == v;
+    same = same && copy.back() == v && copy.front() == v;
+    (same ? whole : torn)++;
+  }
+  stop.store(1);
+  writer.join();
+  std::printf("hand-over under a writer flat out: %d whole, %d torn, %d gave up\n", whole, torn, busy);
+  EXPECT_EQ(torn, 0);
+  EXPECT_GT(whole, 0);
+}
+
+TEST(FindPin, FirstPinOfTheDirectionWithOneReference) {
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  IBaseFilter* camera = CreateSimulatedCamera();
+  ASSERT_NE(camera, nullptr);
+  camera->AddRef();
+  EXPECT_EQ(camera->Release(), 1u);
+
+  IPin* out = vgr_FindPin(camera, PINDIR_OUTPUT);
+  ASSERT_NE(out, nullptr);
+  PIN_DIRECTION d;
+  EXPECT_EQ(out->QueryDirection(&d), S_OK);
+  EXPECT_EQ(d, PINDIR_OUTPUT);
+  camera->AddRef();
+  EXPECT_EQ(camera->Release(), 2u);  // the pin's one reference, nothing else
+  out->Release();
+  EXPECT_EQ(vgr_FindPin(camera, PINDIR_INPUT), nullptr);
+  camera->AddRef();
+  EXPECT_EQ(camera->Release(), 1u);  // the pin passed over was released
+  EXPECT_EQ(camera->Release(), 0u);
+  EXPECT_EQ(vgr_sim_filters_alive.load(), 0);
+
+  IBaseFilter* grabber = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                             reinterpret_cast<void**>(&grabber)), S_OK);
+  for (PIN_DIRECTION want : {PINDIR_INPUT, PINDIR_OUTPUT}) {
+    IPin* pin = vgr_FindPin(grabber, want);
+    ASSERT_NE(pin, nullptr);
+    EXPECT_EQ(pin->QueryDirection(&d), S_OK);
+    EXPECT_EQ(d, want);
+    pin->Release();
+  }
+  grabber->Release();
+  EXPECT_EQ(vgr_FindPin(nullptr, PINDIR_OUTPUT), nullptr);
+  CoUninitialize();
+}
+
+// The simulated camera made to misbehave: each failure gives its code after
+// the right number of attempts and leaves nothing behind.
+TEST(FailedOpen, CodesAttemptsAndCleanTeardown) {
+  struct Case {
+    SimulatedCameraFault fault;
+    int code;
+    long attempts;
+  } cases[] = {
+      {kSimRefuseFormat, 12, 1},   {kSimNoStreamConfig, 11, 1}, {kSimRefuseGetFormat, 27, 1},
+      {kSimRefuseStart, 22, 3},      {kSimNoFrames, 24, 3},  // a camera that starts but delivers nothing
+  };
+  vgr_simulated_camera.store(1);
+  for (const Case& c : cases) {
+    vgr_sim_fault.store(c.fault);
+    const long before = vgr_sim_filters_created.load();
+    EXPECT_EQ(vgr_Open(0, MEDIASUBTYPE_RGB32, 30.0), c.code) << c.fault;
+    EXPECT_EQ(vgr_sim_filters_created.load() - before, c.attempts) << c.fault;
+    const CaptureSlot& s = captureSlots[0];
+    EXPECT_EQ(s.result, c.code);
+    EXPECT_EQ(s.running.load(), 0);
+    EXPECT_EQ(s.graph, nullptr);
+    EXPECT_EQ(s.camera, nullptr);
+    EXPECT_EQ(s.grabber, nullptr);
+    EXPECT_EQ(s.streamConfig, nullptr);
+    EXPECT_EQ(s.frameBuffer, nullptr);
+    EXPECT_EQ(s.bufferAllocation, nullptr);
+    EXPECT_EQ(vgr_callback, nullptr);
+    EXPECT_EQ(vgr_sim_filters_alive.load(), 0) << c.fault;
+    EXPECT_EQ(vgr_sim_threads_alive.load(), 0) << c.fault;
+    EXPECT_EQ(vgr_callbacks_alive.load(), 0) << c.fault;
+    EXPECT_EQ(vgr_deviceCount, 1);  // the scan counted the device; a failed open keeps the count
+    EXPECT_EQ(vgr_Close(), 1);
+  }
+  vgr_sim_fault.store(kSimNoFault);
+}
+
+TEST(FailedOpen, AGrabberSubtypeTheCameraCannotReach) {
+  vgr_simulated_camera.store(1);
+  const int code = vgr_Open(0, MEDIASUBTYPE_YUY2, 30.0);
+  EXPECT_EQ(code, 16);
+  EXPECT_EQ(vgr_sim_filters_alive.load(), 0);
+  EXPECT_EQ(vgr_callbacks_alive.load(), 0);
+}
+
+TEST(FailedOpen, ASelectorBeyondTheDevicesAnswersNine) {
+  // vgr_Open always takes the first device; the builder itself honours the selector.
+  vgr_simulated_camera.store(1);
+  CaptureSlot& s = captureSlots[0];
+  s.width = W;
+  s.height = H;
+  s.frameRate = 30.0;
+  s.subtype = MEDIASUBTYPE_RGB32;
+  s.deviceSelector = 1;
+  EXPECT_EQ(vgr_BuildGraph(), 9);
+  EXPECT_EQ(s.result, 9);
+  EXPECT_EQ(vgr_sim_filters_alive.load(), 0);
+}
+
+}  // namespace
