@@ -6,7 +6,10 @@
 #include "core/vornix_core.h"
 #include "image/image.h"
 #include "image/pure/image_file_names.h"
+#include "image/pure/palette_match.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -89,6 +92,86 @@ int ShowImageFileDialog(bool save, char* file) {
   *filter_index = int(ofn.nFilterIndex);
   RememberFolder(name, folder, folder_a);
   return 0;
+}
+
+// GDI+ may fill the top byte of the pixels it draws (as opaque alpha); the
+// image's pixels are 0x00RRGGBB words.
+void ClearTopBytes(unsigned n, int x, int y, int width, int height) {
+  GdiFlush();
+  const ImageRecord& r = vnx_images[n];
+  int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  int x1 = int(std::min<int64_t>(int64_t(x) + width, r.width));
+  int y1 = int(std::min<int64_t>(int64_t(y) + height, r.height));
+  for (int j = y0; j < y1; j++) {
+    uint32_t* row = vnx_pixels32[n] + size_t(j) * size_t(r.width);
+    for (int i = x0; i < x1; i++) row[i] &= 0x00FFFFFFu;
+  }
+}
+
+// An 8-bit image takes the picture through a 32-bit canvas and then the
+// exact nearest entry of its colour table for each pixel: GDI's own mapping
+// onto a colour table may settle for a neighbour of the exact entry.
+int DrawIntoIndexedImage(unsigned n, Gdiplus::Image* picture, int x, int y, int width, int height) {
+  const ImageRecord& r = vnx_images[n];
+  int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  int x1 = int(std::min<int64_t>(int64_t(x) + width, r.width));
+  int y1 = int(std::min<int64_t>(int64_t(y) + height, r.height));
+  if (x0 >= x1 || y0 >= y1) return 0;
+  const int w = x1 - x0, h = y1 - y0;
+  RGBQUAD quads[256] = {};
+  GetDIBColorTable(r.memory_dc, 0, 256, quads);
+  uint32_t table[256];
+  for (int i = 0; i < 256; i++)
+    table[i] = uint32_t(quads[i].rgbRed) << 16 | uint32_t(quads[i].rgbGreen) << 8 | quads[i].rgbBlue;
+  auto* canvas = new (std::nothrow) uint32_t[size_t(w) * size_t(h)];
+  if (!canvas) return 1;
+  GdiFlush();
+  const size_t stride = size_t(ImageStride8(r.width));
+  // Start from the image's own colours, so transparent parts keep them.
+  for (int j = 0; j < h; j++)
+    for (int i = 0; i < w; i++) canvas[size_t(j) * w + i] = table[vnx_pixels8[n][size_t(y0 + j) * stride + size_t(x0 + i)]];
+  {
+    Gdiplus::Bitmap rows(w, h, w * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE*>(canvas));
+    Gdiplus::Graphics surface(&rows);
+    surface.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+    surface.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    surface.DrawImage(picture, Gdiplus::Rect(x - x0, y - y0, width, height));
+    surface.Flush(Gdiplus::FlushIntentionSync);
+  }
+  for (int j = 0; j < h; j++)
+    MapToIndexes(table, 256, canvas + size_t(j) * w, size_t(w), vnx_pixels8[n] + size_t(y0 + j) * stride + size_t(x0));
+  delete[] canvas;
+  return 0;
+}
+
+// An indexed bitmap of packed 0x00RRGGBB rows for a format that holds no more
+// than 256 colours: the picture's own colours when it has that few, else a
+// fixed table. The caller deletes it; nullptr on failure.
+Gdiplus::Bitmap* IndexedBitmap(const uint32_t* pixels, int width, int height) {
+  uint32_t table[256];
+  int count = CollectPalette(pixels, size_t(width) * size_t(height), table);
+  if (count == 0) count = UniformPalette(table);
+  auto* bitmap = new Gdiplus::Bitmap(width, height, PixelFormat8bppIndexed);
+  Gdiplus::BitmapData data;
+  Gdiplus::Rect all(0, 0, width, height);
+  if (bitmap->GetLastStatus() != Gdiplus::Ok ||
+      bitmap->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat8bppIndexed, &data) != Gdiplus::Ok) {
+    delete bitmap;
+    return nullptr;
+  }
+  for (int j = 0; j < height; j++)
+    MapToIndexes(table, count, pixels + size_t(j) * width, size_t(width),
+                 static_cast<uint8_t*>(data.Scan0) + ptrdiff_t(j) * data.Stride);
+  bitmap->UnlockBits(&data);
+  struct {
+    UINT flags;
+    UINT count;
+    Gdiplus::ARGB entries[256];
+  } palette{};
+  palette.count = UINT(count);
+  for (int i = 0; i < count; i++) palette.entries[i] = 0xFF000000u | table[i];
+  bitmap->SetPalette(reinterpret_cast<const Gdiplus::ColorPalette*>(&palette));
+  return bitmap;
 }
 
 }  // namespace
@@ -177,12 +260,16 @@ int VNX_LoadImage(const char* file, int x, int y) {
     }
   }
 
+  if (r.bits == 8) return DrawIntoIndexedImage(vnx_current_image, &picture, x, y, int(width), int(height));
+
   Gdiplus::Graphics surface(r.memory_dc);
   if (surface.GetLastStatus() != Gdiplus::Ok) return 1;
   // Unscaled: the picture's pixels land on the image's pixels one to one.
   surface.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
   surface.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
   surface.DrawImage(&picture, Gdiplus::Rect(x, y, INT(width), INT(height)));
+  surface.Flush(Gdiplus::FlushIntentionSync);
+  ClearTopBytes(vnx_current_image, x, y, int(width), int(height));
   return 0;
 }
 
@@ -208,7 +295,10 @@ int VNX_SaveImage(int height, int width, int type, const char* file) {
     auto* pixels = new (std::nothrow) uint32_t[size_t(width) * size_t(height)];
     if (!pixels) return 1;
     CopyImageRegion(pixels, 0, 0, width, height);
-    {
+    if (type == 2) {
+      // GIF holds indexes only; not every GDI+ GIF encoder reduces colours itself.
+      picture = IndexedBitmap(pixels, width, height);
+    } else {
       Gdiplus::Bitmap rows(width, height, width * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE*>(pixels));
       if (rows.GetLastStatus() == Gdiplus::Ok)
         picture = rows.Clone(0, 0, width, height, PixelFormat24bppRGB);
@@ -242,6 +332,20 @@ int VNX_SaveImage(int height, int width, int type, const char* file) {
       CopyImageRegion(row, 0, j, width, 1);
     }
     picture = new Gdiplus::Bitmap(reinterpret_cast<BITMAPINFO*>(&info), bits);
+    if (picture->GetLastStatus() == Gdiplus::Ok) {
+      // Not every GDI+ takes the colour table from the header; give it explicitly.
+      struct {
+        UINT flags;
+        UINT count;
+        Gdiplus::ARGB entries[256];
+      } palette{};
+      palette.count = 256;
+      for (int i = 0; i < 256; i++) {
+        const RGBQUAD& c = info.colours[i];
+        palette.entries[i] = 0xFF000000u | (Gdiplus::ARGB(c.rgbRed) << 16) | (Gdiplus::ARGB(c.rgbGreen) << 8) | c.rgbBlue;
+      }
+      picture->SetPalette(reinterpret_cast<const Gdiplus::ColorPalette*>(&palette));
+    }
   }
   int result = 1;
   if (picture && picture->GetLastStatus() == Gdiplus::Ok) {
