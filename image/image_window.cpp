@@ -3,6 +3,7 @@
 #include "core/platform.h"
 #include "core/vornix_core.h"
 #include "image/image.h"
+#include "image/image_menus.h"
 #include "imgproc/imgproc.h"
 
 namespace {
@@ -94,7 +95,8 @@ void OnKeyDown(int n, HWND window, WPARAM key) {
   }
 }
 
-void OnCommand(int n, int id) {
+void OnCommand(HWND window, int n, int id) {
+  if (RunImageToolCommand(window, n, id)) return;
   if (n < 0) return;
   unsigned image = unsigned(n);
   switch (id) {
@@ -146,9 +148,13 @@ void OnCommand(int n, int id) {
 }
 
 // Right and middle button: during a pick they only cancel it (on the picked
-// image's window) and open no menu.
-void OnMenuButton(int n) {
+// image's window) and open no menu. Otherwise the tool menu (Ctrl held, or
+// the middle button) or the image menu, unless a line input waits: a command
+// would prompt on the console under it.
+void OnMenuButton(HWND window, int n, bool tool_menu) {
   if (PickingOnCancelButton(n)) return;
+  if (vnx_input_busy.load() != 0) return;
+  ShowImageContextMenu(window, n, tool_menu);
 }
 
 }  // namespace
@@ -186,14 +192,16 @@ LRESULT CALLBACK ImageWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp
       PickingOnLeftButton(FindImageByWindow(window), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
     case WM_RBUTTONDOWN:
+      OnMenuButton(window, FindImageByWindow(window), (wp & MK_CONTROL) != 0);
+      return 0;
     case WM_MBUTTONDOWN:
-      OnMenuButton(FindImageByWindow(window));
+      OnMenuButton(window, FindImageByWindow(window), true);
       return 0;
     case WM_DROPFILES:
       LoadDroppedFile(window, reinterpret_cast<HDROP>(wp));
       return 0;
     case WM_COMMAND:
-      OnCommand(FindImageByWindow(window), LOWORD(wp));
+      OnCommand(window, FindImageByWindow(window), LOWORD(wp));
       return 0;
     default:
       return DefWindowProcW(window, message, wp, lp);

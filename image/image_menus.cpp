@@ -1,0 +1,273 @@
+// The image window's context menus, the dispatch of the tool menu's commands
+// and "Clipping". Runs on the worker thread.
+#include "core/platform.h"
+#include "core/vornix_core.h"
+#include "image/image.h"
+#include "image/image_menus.h"
+#include "imgproc/colour_readings.h"
+#include "imgproc/imgproc.h"
+
+#include <cstdio>
+#include <cstring>
+
+// The colour dialog's sixteen custom colours, kept between calls (worker thread).
+COLORREF vnx_custom_colours[16];
+
+namespace {
+
+bool ImageInUse(int n) { return n >= 0 && n < 256 && vnx_images[n].in_use == 1; }
+
+void InvalidateImage(unsigned n) {
+  if (ImageInUse(int(n))) InvalidateRect(vnx_images[n].window, nullptr, FALSE);
+}
+
+HMENU BuildProcessMenu() {
+  HMENU m = CreatePopupMenu();
+  InsertMenuText(m, 0, 0, IDM_IW_INVERT, "Invert");
+  InsertMenuSeparator(m, 1);
+  InsertMenuText(m, 2, 0, IDM_IW_ROTATE_RIGHT, "R. Rotate");
+  InsertMenuText(m, 3, 0, IDM_IW_ROTATE_LEFT, "L. Rotate");
+  InsertMenuSeparator(m, 4);
+  InsertMenuText(m, 5, 0, IDM_IW_FLIP_HORZ, "Horz. Flip");
+  InsertMenuText(m, 6, 0, IDM_IW_FLIP_VERT, "Vert. Flip");
+  InsertMenuSeparator(m, 7);
+  InsertMenuText(m, 8, 0, IDM_IW_SIZE_50, "Size 50.0%");
+  InsertMenuText(m, 9, 0, IDM_IW_SIZE_70, "Size 70.7%");
+  InsertMenuText(m, 10, 0, IDM_IW_SIZE_141, "Size 141.4%");
+  InsertMenuText(m, 11, 0, IDM_IW_SIZE_200, "Size 200.0%");
+  return m;
+}
+
+// The readings that suit the image: colour words offer every colour space,
+// 8-bit indices only the pixel and the luminance line.
+HMENU BuildInformationMenu(bool eight_bit) {
+  HMENU m = CreatePopupMenu();
+  InsertMenuText(m, 0, 0, IDM_IW_PIXEL, "Pixel");
+  if (eight_bit) {
+    InsertMenuText(m, 1, 0, IDM_IW_LINE_LUMI, "Line(Lumi)");
+    return m;
+  }
+  InsertMenuText(m, 1, 0, IDM_IW_LINE_RGB, "Line(RGB)");
+  InsertMenuText(m, 2, 0, IDM_IW_LINE_HSV, "Line(HSV)");
+  InsertMenuText(m, 3, 0, IDM_IW_LINE_YCRCB, "Line(YCrCb)");
+  InsertMenuText(m, 4, 0, IDM_IW_LINE_CRCB, "Line(CrCb)");
+  InsertMenuSeparator(m, 5);
+  InsertMenuText(m, 6, 0, IDM_IW_AREA_CRCB, "Area(CrCb)");
+  return m;
+}
+
+HMENU BuildTestPatternMenu() {
+  HMENU m = CreatePopupMenu();
+  InsertMenuText(m, 0, 0, IDM_IW_TEST_RGB, "RGB");
+  InsertMenuText(m, 1, 0, IDM_IW_TEST_HSV, "HSV");
+  InsertMenuText(m, 2, 0, IDM_IW_TEST_YCRCB, "YCrCb");
+  InsertMenuText(m, 3, 0, IDM_IW_TEST_YUV, "Yuv");
+  InsertMenuText(m, 4, 0, IDM_IW_TEST_YIQ, "YIQ");
+  InsertMenuText(m, 5, 0, IDM_IW_TEST_GREY, "Grey");
+  return m;
+}
+
+// A submenu of plain items with consecutive positions.
+struct Item {
+  int id;
+  const char* text;
+};
+template <size_t N>
+HMENU BuildPlainMenu(const Item (&items)[N]) {
+  HMENU m = CreatePopupMenu();
+  for (size_t i = 0; i < N; i++) InsertMenuText(m, int(i), 0, items[i].id, items[i].text);
+  return m;
+}
+
+void CommandClipping(unsigned n) {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (VNX_PickRect(n, &x0, &y0, &x1, &y1) != 0) return;
+  ClipImageRegion(n, x0, y0, x1, y1);
+}
+
+// Commands marked "select" make the window's image current first; the others
+// work on it by number. Either way it is current afterwards as a rule.
+void SelectAndRun(HWND window, void (*pattern)()) {
+  if (SelectImageByWindow(window) < 0) return;
+  pattern();
+  InvalidateImage(vnx_current_image);
+}
+
+}  // namespace
+
+HMENU BuildImageMenu(HWND window) {
+  const int n = FindImageByWindow(window);
+  const int zoom = n >= 0 ? vnx_images[n].zoom : 0;
+  HMENU m = CreatePopupMenu();
+  InsertMenuText(m, 0, 0, IDM_IW_CUT, "Cut\tCtrl+X");
+  InsertMenuText(m, 1, 0, IDM_IW_COPY, "Copy\tCtrl+C");
+  InsertMenuText(m, 2, 0, IDM_IW_PASTE, "Paste\tCtrl+V");
+  InsertMenuSeparator(m, 3);
+  InsertMenuText(m, 4, 0, IDM_IW_LOAD, "&Load image file");
+  InsertMenuText(m, 5, 0, IDM_IW_SAVE, "&Save as");
+  InsertMenuSeparator(m, 6);
+  InsertMenuText(m, 7, zoom == 50 ? 8 : 0, IDM_IW_ZOOM50, "Zoom: 50%");
+  InsertMenuText(m, 8, zoom == 100 ? 8 : 0, IDM_IW_ZOOM100, "Zoom:100%\tCtrl+0");
+  InsertMenuText(m, 9, zoom == 200 ? 8 : 0, IDM_IW_ZOOM200, "Zoom:200%");
+  InsertMenuText(m, 10, 0, IDM_IW_ZOOM_ASK, "&Zoom...");
+  InsertMenuSeparator(m, 11);
+  InsertMenuText(m, 12, 0, IDM_IW_RESIZE, "&Resize...");
+  InsertMenuText(m, 13, 0, IDM_IW_DESTROY, "&Destroy\tCtrl+Q");
+  return m;
+}
+
+HMENU BuildImageToolMenu(unsigned n) {
+  const bool eight_bit = n < 256 && vnx_images[n].in_use == 1 && vnx_images[n].bits == 8;
+  static const Item kColour[] = {{IDM_IW_COLOUR_CHANGE, "Change"}, {1052, "Pick"}};
+  static const Item kLine[] = {{1032, "Normal"}, {1034, "Horz."}, {1035, "Vert."}};
+  static const Item kBox[] = {{1036, "Normal"}, {1037, "Fill"}, {1038, "Fill XOR"}};
+  static const Item kCircle[] = {{1039, "Normal"}, {1040, "Fill"}, {1041, "Fill XOR"}};
+  static const Item kTrueType[] = {{IDM_IW_TT_DRAW, "Draw"}, {IDM_IW_TT_FONT, "Font Change"}};
+  HMENU m = CreatePopupMenu();
+  InsertSubMenu(m, 0, "Process...", BuildProcessMenu());
+  InsertMenuSeparator(m, 1);
+  InsertSubMenu(m, 2, "Information...", BuildInformationMenu(eight_bit));
+  InsertMenuSeparator(m, 3);
+  InsertSubMenu(m, 4, "Test Pattern...", BuildTestPatternMenu());
+  InsertMenuSeparator(m, 5);
+  InsertMenuText(m, 6, 0, IDM_IW_CLIPPING, "Clipping\tCtrl+R");
+  InsertMenuSeparator(m, 7);
+  InsertSubMenu(m, 8, "Color...", BuildPlainMenu(kColour));
+  InsertSubMenu(m, 9, "Draw Line...", BuildPlainMenu(kLine));
+  InsertSubMenu(m, 10, "Draw Box...", BuildPlainMenu(kBox));
+  InsertSubMenu(m, 11, "Draw Circle...", BuildPlainMenu(kCircle));
+  InsertSubMenu(m, 12, "TrueType...", BuildPlainMenu(kTrueType));
+  InsertMenuText(m, 13, 0, 1042, "Draw Text");
+  InsertMenuText(m, 14, 0, 1043, "Paint");
+  return m;
+}
+
+void ShowImageContextMenu(HWND window, int n, bool tool_menu) {
+  if (!ImageInUse(n)) return;
+  HMENU menu = tool_menu ? BuildImageToolMenu(unsigned(n)) : BuildImageMenu(window);
+  if (!menu) return;
+  POINT at{0, 0};
+  GetCursorPos(&at);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr);
+  DestroyMenu(menu);  // with its submenus
+}
+
+bool RunImageToolCommand(HWND window, int n, int id) {
+  // Dialogs that need no image.
+  if (id == IDM_IW_COLOUR_CHANGE) {
+    ChooseDrawingColour(window);
+    return true;
+  }
+  if (id == IDM_IW_TT_FONT) {
+    TrueTypeFontChangeCommand(window);
+    return true;
+  }
+  if (!ImageInUse(n)) return false;
+  const unsigned image = unsigned(n);
+  switch (id) {
+    case IDM_IW_INVERT:
+      InvertImage(image);  // invalidates
+      return true;
+    case IDM_IW_FLIP_HORZ:
+      FlipImageHorizontal(image);
+      return true;
+    case IDM_IW_FLIP_VERT:
+      FlipImageVertical(image);
+      return true;
+    case IDM_IW_ROTATE_RIGHT:
+    case IDM_IW_ROTATE_LEFT:
+      if (SelectImageByWindow(window) < 0) return true;
+      if (id == IDM_IW_ROTATE_RIGHT) {
+        RotateImageRight(image);
+      } else {
+        RotateImageLeft(image);
+      }
+      return true;
+    case IDM_IW_SIZE_50:
+    case IDM_IW_SIZE_70:
+    case IDM_IW_SIZE_141:
+    case IDM_IW_SIZE_200: {
+      static const int kPerMille[] = {500, 707, 1414, 2000};
+      if (SelectImageByWindow(window) < 0) return true;
+      ScaleImage(image, kPerMille[id - IDM_IW_SIZE_50]);
+      return true;
+    }
+    case IDM_IW_PIXEL:
+      CommandPixelReading(image);
+      return true;
+    case IDM_IW_LINE_RGB:
+    case IDM_IW_LINE_HSV:
+    case IDM_IW_LINE_YCRCB:
+    case IDM_IW_LINE_CRCB:
+    case IDM_IW_LINE_LUMI:
+      CommandLineView(image, id);
+      return true;
+    case IDM_IW_AREA_CRCB:
+      CommandAreaCrCb(image);
+      return true;
+    case IDM_IW_TEST_RGB:
+      SelectAndRun(window, TestPatternRgb);
+      return true;
+    case IDM_IW_TEST_HSV:
+      SelectAndRun(window, TestPatternHsv);
+      return true;
+    case IDM_IW_TEST_YCRCB:
+      SelectAndRun(window, TestPatternYCrCb);
+      return true;
+    case IDM_IW_TEST_YUV:
+      SelectAndRun(window, TestPatternYuv);
+      return true;
+    case IDM_IW_TEST_YIQ:
+      SelectAndRun(window, TestPatternYiq);
+      return true;
+    case IDM_IW_TEST_GREY:
+      SelectAndRun(window, TestPatternGrey);
+      return true;
+    case IDM_IW_CLIPPING:
+      CommandClipping(image);
+      return true;
+    case IDM_IW_TT_DRAW:
+      TrueTypeDrawCommand(window);
+      return true;
+    default:
+      return false;
+  }
+}
+
+int ClipImageRegion(unsigned n, int x0, int y0, int x1, int y1) {
+  if (!ImageInUse(int(n))) return -1;
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  const int64_t w = int64_t(x1) - x0 + 1, h = int64_t(y1) - y0 + 1;
+  if (w > 0x7FFFFFFF || h > 0x7FFFFFFF) return -1;
+  char title[512];
+  snprintf(title, sizeof title, "(%d,%d)-(%d,%d)", x0, y0, x1, y1);
+  const int bits = int(vnx_images[n].bits);
+  const int clip = CreateResultImage(title, int(w), int(h), bits);
+  if (clip < 0) return -1;
+  const ImageRecord& source = vnx_images[n];
+  const ImageRecord& target = vnx_images[clip];
+  if (bits == 8) {
+    RGBQUAD colours[256];
+    const UINT count = GetDIBColorTable(source.memory_dc, 0, 256, colours);
+    if (count > 0) SetDIBColorTable(target.memory_dc, 0, count, colours);
+  }
+  // Copied as memory rather than blitted: a blit between 8-bit bitmaps maps
+  // through the colour tables, which turns indices of repeated colours into
+  // the first of them. Parts of the rectangle outside the source stay 0.
+  GdiFlush();
+  const int bpp = bits == 8 ? 1 : 4;
+  const size_t source_stride = bits == 8 ? size_t(ImageStride8(source.width)) : size_t(source.width) * 4;
+  const size_t target_stride = bits == 8 ? size_t(ImageStride8(target.width)) : size_t(target.width) * 4;
+  const uint8_t* from = vnx_pixels8[n];
+  uint8_t* to = vnx_pixels8[clip];
+  const int left = std::max(x0, 0), right = std::min(x1, source.width - 1);
+  for (int y = 0; y < int(h) && left <= right; y++) {
+    const int sy = y0 + y;
+    if (sy < 0 || sy >= source.height) continue;
+    std::memcpy(to + size_t(y) * target_stride + size_t(left - x0) * bpp,
+                from + size_t(sy) * source_stride + size_t(left) * bpp, size_t(right - left + 1) * bpp);
+  }
+  VNX_ShowImage(unsigned(clip));
+  return clip;
+}
