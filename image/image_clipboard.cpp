@@ -7,8 +7,11 @@
 #include "image/image.h"
 #include "image/pure/dib_reader.h"
 #include "image/pure/dib_writer.h"
+#include "image/pure/palette_match.h"
 #include "imgproc/imgproc.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -55,6 +58,51 @@ SIZE BitmapSize(HBITMAP bitmap) {
   BITMAP info{};
   GetObjectW(bitmap, sizeof info, &info);
   return SIZE{info.bmWidth, info.bmHeight};
+}
+
+// Copies a bitmap into image n with its top-left corner at (x, y), clipped.
+void CopyBitmapIntoImage(unsigned n, HBITMAP bitmap, int x, int y) {
+  const ImageRecord& r = vnx_images[n];
+  SIZE size = BitmapSize(bitmap);
+  if (r.bits != 8) {
+    HDC source = CreateCompatibleDC(r.memory_dc);
+    HGDIOBJ previous = SelectObject(source, bitmap);
+    BitBlt(r.memory_dc, x, y, size.cx, size.cy, source, 0, 0, SRCCOPY);
+    SelectObject(source, previous);
+    DeleteDC(source);
+    return;
+  }
+  // An 8-bit image takes the exact nearest entry of its colour table: GDI's
+  // own mapping may settle for a neighbour of it.
+  int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  int x1 = int(std::min<int64_t>(int64_t(x) + size.cx, r.width));
+  int y1 = int(std::min<int64_t>(int64_t(y) + size.cy, r.height));
+  if (x0 >= x1 || y0 >= y1) return;
+  auto* pixels = new (std::nothrow) uint32_t[size_t(size.cx) * size_t(size.cy)];
+  if (!pixels) return;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = size.cx;
+  info.bmiHeader.biHeight = -size.cy;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  HDC screen = GetDC(nullptr);
+  int rows = GetDIBits(screen, bitmap, 0, UINT(size.cy), pixels, &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  if (rows == size.cy) {
+    RGBQUAD quads[256] = {};
+    GetDIBColorTable(r.memory_dc, 0, 256, quads);
+    uint32_t table[256];
+    for (int i = 0; i < 256; i++)
+      table[i] = uint32_t(quads[i].rgbRed) << 16 | uint32_t(quads[i].rgbGreen) << 8 | quads[i].rgbBlue;
+    GdiFlush();
+    const size_t stride = size_t(ImageStride8(r.width));
+    for (int j = y0; j < y1; j++)
+      MapToIndexes(table, 256, pixels + size_t(j - y) * size_t(size.cx) + size_t(x0 - x), size_t(x1 - x0),
+                   vnx_pixels8[n] + size_t(j) * stride + size_t(x0));
+  }
+  delete[] pixels;
 }
 
 }  // namespace
@@ -160,13 +208,8 @@ void PasteClipboardIntoImage(int x, unsigned n, int y) {
       VNX_SetColorTable(colours, count);
       vnx_current_image = current;
     }
-    const ImageRecord& r = vnx_images[n];
-    HDC source = CreateCompatibleDC(r.memory_dc);
-    HGDIOBJ previous = SelectObject(source, bitmap);
-    BitBlt(r.memory_dc, x, y, size.cx, size.cy, source, 0, 0, SRCCOPY);
-    SelectObject(source, previous);
-    DeleteDC(source);
-    InvalidateRect(r.window, nullptr, FALSE);
+    CopyBitmapIntoImage(n, bitmap, x, y);
+    InvalidateRect(vnx_images[n].window, nullptr, FALSE);
   }
   DeleteObject(bitmap);
 }
@@ -174,14 +217,6 @@ void PasteClipboardIntoImage(int x, unsigned n, int y) {
 void DrawBitmapIntoCurrentImage(HBITMAP bitmap) {
   if (!bitmap) return;
   unsigned n = vnx_current_image;
-  if (n < 256 && vnx_images[n].in_use) {
-    const ImageRecord& r = vnx_images[n];
-    HDC source = CreateCompatibleDC(r.memory_dc);
-    HGDIOBJ previous = SelectObject(source, bitmap);
-    SIZE size = BitmapSize(bitmap);
-    BitBlt(r.memory_dc, 0, 0, size.cx, size.cy, source, 0, 0, SRCCOPY);
-    SelectObject(source, previous);
-    DeleteDC(source);
-  }
+  if (n < 256 && vnx_images[n].in_use) CopyBitmapIntoImage(n, bitmap, 0, 0);
   DeleteObject(bitmap);
 }
