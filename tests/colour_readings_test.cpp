@@ -288,11 +288,39 @@ TEST_F(ColourReadings, AreaViewTitleAndPlot) {
   EXPECT_STREQ(vnx_images[2].title, "CrCb(4,3)-(5,6)");
 }
 
-TEST_F(ColourReadings, PixelReadingOpensTheConsole) {
+// Everything printed to console 0 while it logs, read back from its log file.
+std::string LoggedText() {
+  FILE* f = vnx_text_windows[0].log_file;
+  if (!f) return "";
+  fflush(f);
+  fseek(f, 0, SEEK_SET);
+  std::string text;
+  for (int c; (c = fgetc(f)) != EOF;) text += char(c);
+  fseek(f, 0, SEEK_END);
+  return text;
+}
+
+TEST_F(ColourReadings, PixelReadingPrintsItsLines) {
   ASSERT_NO_FATAL_FAILURE(Make(0, 4, 4, 32, 0xFF0000));
+  ASSERT_NO_FATAL_FAILURE(Make(1, 4, 4, 8, 0x17));
+  ASSERT_EQ(VNX_OpenTextWindow(0, -1, -1, -1, -1), 0);
+  ASSERT_EQ(VNX_StartLog(0), 0);
+  VNX_SelectImage(0);
   PrintPixelReading(1, 2);
-  EXPECT_TRUE(vnx_text_windows[vnx_current_text_window].in_use);
+  VNX_SelectImage(1);
+  PrintPixelReading(3, 0);
+  const std::string text = LoggedText();
+  VNX_CloseTextWindow(0);
   PumpMessages();
+  EXPECT_EQ(text,
+            "(X,Y)=(1,2)\n"
+            "(R,G,B)=(255,0,0)\n"
+            "(H,S,V)=(0,255,255)\n"
+            "(Y,Cr,Cb)=(76,128,-42)\n"
+            "(Y,u,v)=(76,-36,157)\n"
+            "(Y,I,Q)=(76,152,53)\n\n"
+            "(X,Y)=(3,0)\n"
+            "(Luminance)=(23)\n\n");
 }
 
 TEST_F(ColourReadings, CommandsOnFreeNumbersDoNothing) {
