@@ -66,8 +66,12 @@ def click(window, x, y, button=1):
     time.sleep(0.25)
 
 
-def key(window, *keys, focus_at=(5, 5)):
-    """Focuses the window by a click and presses the keys."""
+def key(window, *keys, focus_at=None):
+    """Focuses the window by a click (near the bottom of its client area unless
+    told where) and presses the keys."""
+    if focus_at is None:
+        _, _, w, h = geometry(window)
+        focus_at = (w // 2, h - 8)
     click(window, *focus_at)
     for k in keys:
         run("xdotool", "key", k, check=True)
