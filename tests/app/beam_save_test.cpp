@@ -1,0 +1,349 @@
+// The Save button with the simulated camera: the four files of a save and
+// their exact bytes, the BMP holding the frame without the centre cross,
+// saves that never replace earlier ones, and failures that are reported as
+// such.
+#include "core/platform.h"
+
+#include "app/beam_app.h"
+#include "boxes/boxes.h"
+#include "capture/capture.h"
+#include "capture/capture_private.h"
+#include "core/vornix_core.h"
+#include "image/image.h"
+#include "support/test_runtime.h"
+#include "text/text_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Pass {
+  BeamRun state;
+  std::vector<uint32_t> frame;
+};
+std::vector<Pass> g_passes;
+std::function<void(int pass)> g_script;
+
+void Observe(const BeamRun& state, const uint32_t* frame) {
+  g_passes.push_back(Pass{state, std::vector<uint32_t>(frame, frame + 640 * 480)});
+  if (g_script) g_script(int(g_passes.size()) - 1);
+}
+
+void PressSave() {
+  HWND b = vnx_button_windows[kButtonSave];
+  RECT r;
+  GetClientRect(b, &r);
+  LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+  PostMessageW(b, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(b, WM_LBUTTONUP, 0, at);
+}
+
+// By full path: one test saves from another current directory.
+std::string LogName() {
+  static std::string name;
+  if (name.empty()) {
+    char here[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, here);
+    name = std::string(here) + "\\save_console.log";
+  }
+  return name;
+}
+
+void StartConsoleLog() {
+  TextWindowRecord& r = vnx_text_windows[0];
+  if (r.log_file) fclose(r.log_file);
+  r.log_file = fopen(LogName().c_str(), "w");
+  r.log_state = 1;
+}
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string StopConsoleLog() {
+  TextWindowRecord& r = vnx_text_windows[0];
+  if (r.log_file) fclose(r.log_file);
+  r.log_file = nullptr;
+  r.log_state = 0;
+  return ReadFile(LogName());
+}
+
+std::string RunMain(int frames) {
+  g_passes.clear();
+  beam_test_frame_limit = frames;
+  beam_test_observer = Observe;
+  StartConsoleLog();
+  vnx_stop_request.store(0);
+  vnx_running.store(1);
+  VNX_ApplicationMain();
+  vnx_running.store(0);
+  vnx_stop_request.store(0);
+  beam_test_frame_limit = 0;
+  beam_test_observer = nullptr;
+  g_script = nullptr;
+  PumpFor(20);
+  return StopConsoleLog();
+}
+
+// Files of the current directory with these endings.
+std::set<std::string> Outputs() {
+  std::set<std::string> names;
+  for (const char* pattern : {"*.bmp", "*.txt", "*.dat"}) {
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA(pattern, &found);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    do names.insert(found.cFileName);
+    while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
+  return names;
+}
+
+void RemoveOutputs() {
+  for (const std::string& n : Outputs()) DeleteFileA(n.c_str());
+}
+
+// What the loop computes for a pass's frame, by the plain maths.
+BeamRun Measured(const Pass& p) {
+  BeamRun s = p.state;
+  ReferenceMeasureFrame(&s, p.frame.data());
+  ReferenceMeasureBands(&s, p.frame.data());
+  return s;
+}
+
+std::string ExpectedReadings(const BeamRun& s) {
+  char text[256];
+  snprintf(text, sizeof text, "%s\r\nmax: %3d, min: %3d\r\n px: %3d,  py: %3d\r\n dx: %3d,  dy: %3d\r\n",
+           s.gcOn ? "gc on" : "gc off", s.max, s.min, s.cx, s.cy, s.dx, s.dy);
+  return text;
+}
+
+std::string ExpectedProfile(const uint32_t* profile, int count) {
+  std::string out;
+  char line[32];
+  for (int i = 0; i < count; i++) {
+    snprintf(line, sizeof line, "%4d %u\r\n", i - count / 2, unsigned(profile[i]));
+    out += line;
+  }
+  return out;
+}
+
+// The BMP's pixels as 0x00RRGGBB, top row first; empty unless 640 x 480 x 24.
+std::vector<uint32_t> BmpPixels(const std::string& name) {
+  std::string b = ReadFile(name);
+  auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+  };
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return {};
+  uint32_t offset = u32(10);
+  int32_t width = int32_t(u32(18)), height = int32_t(u32(22));
+  if (width != 640 || (height != 480 && height != -480) || uint8_t(b[28]) != 24) return {};
+  if (b.size() < offset + size_t(1920) * 480) return {};
+  std::vector<uint32_t> out(640 * 480);
+  for (int y = 0; y < 480; y++) {
+    int stored = height > 0 ? 479 - y : y;
+    const char* row = b.data() + offset + size_t(stored) * 1920;
+    for (int x = 0; x < 640; x++)
+      out[size_t(y) * 640 + x] = uint32_t(uint8_t(row[3 * x + 2])) << 16 | uint32_t(uint8_t(row[3 * x + 1])) << 8 |
+                                 uint8_t(row[3 * x]);
+  }
+  return out;
+}
+
+int DifferentPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (size_t i = 0; i < a.size(); i++) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+  return n;
+}
+
+// The console's lines (the log keeps them with CR LF).
+std::vector<std::string> Lines(const std::string& console) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < console.size()) {
+    size_t end = console.find('\n', start);
+    if (end == std::string::npos) end = console.size();
+    std::string line = console.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Base names of the lines "saved : %s".
+std::vector<std::string> SavedNames(const std::string& console) {
+  std::vector<std::string> names;
+  for (const std::string& line : Lines(console))
+    if (line.compare(0, 8, "saved : ") == 0) names.push_back(line.substr(8));
+  return names;
+}
+
+std::string SavedName(const std::string& console) {
+  std::vector<std::string> names = SavedNames(console);
+  return names.size() == 1 ? names[0] : std::string();
+}
+
+std::string NotSavedLine(const std::string& console) {
+  for (const std::string& line : Lines(console))
+    if (line.compare(0, 12, "not saved : ") == 0) return line;
+  return std::string();
+}
+
+class BeamSave : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    VnxTestInit();
+    vgr_simulated_camera.store(1);
+    VNX_ApplicationSetup();
+    PumpFor(50);
+  }
+  void SetUp() override {
+    vgr_sim_fault.store(kSimNoFault);
+    RemoveOutputs();
+  }
+  void TearDown() override { RemoveOutputs(); }
+};
+
+TEST_F(BeamSave, SaveWritesTheFrameReadingsAndProfiles) {
+  unsigned current_after_save = 999;
+  g_script = [&](int pass) {
+    if (pass == 1) PressSave();  // served in pass 2
+    if (pass == 3) current_after_save = vnx_current_image;
+  };
+  std::string console = RunMain(4);
+  ASSERT_EQ(4u, g_passes.size());
+  std::string base = SavedName(console);
+  ASSERT_EQ(14u, base.size()) << console;
+  EXPECT_EQ(std::string::npos, base.find_first_not_of("0123456789"));
+  EXPECT_EQ((std::set<std::string>{base + ".bmp", base + ".txt", base + "_x.dat", base + "_y.dat"}), Outputs());
+  EXPECT_EQ("", NotSavedLine(console)) << console;
+
+  const Pass& saved = g_passes[2];
+  BeamRun s = Measured(saved);
+  EXPECT_EQ(ExpectedReadings(s), ReadFile(base + ".txt"));
+  std::string x = ReadFile(base + "_x.dat");
+  std::string y = ReadFile(base + "_y.dat");
+  EXPECT_TRUE(ExpectedProfile(s.profileX, 640) == x) << "profile along x differs";
+  EXPECT_TRUE(ExpectedProfile(s.profileY, 480) == y) << "profile along y differs";
+  EXPECT_EQ(0u, x.find("-320 ")) << "positions relative to the image centre";
+  EXPECT_NE(std::string::npos, x.find("\r\n 319 "));
+  EXPECT_EQ(0u, y.find("-240 "));
+  EXPECT_NE(std::string::npos, y.find("\r\n 239 "));
+  EXPECT_EQ(640, int(std::count(x.begin(), x.end(), '\n')));
+  EXPECT_EQ(480, int(std::count(y.begin(), y.end(), '\n')));
+
+  // The BMP is the frame as it came, without the centre cross drawn later in the pass.
+  std::vector<uint32_t> bmp = BmpPixels(base + ".bmp");
+  ASSERT_FALSE(bmp.empty());
+  EXPECT_EQ(0, DifferentPixels(bmp, saved.frame));
+  EXPECT_EQ(0u, current_after_save) << "image 0 stays current until the next pass selects images 1 and 2";
+}
+
+TEST_F(BeamSave, FirstFrameAfterStartGivesTheCentreAndGammaOff) {
+  LogName();
+  PressSave();  // taken by the loop's first pumping, served with the first frame
+  std::string console = RunMain(1);
+  ASSERT_EQ(1u, g_passes.size());
+  std::string base = SavedName(console);
+  ASSERT_FALSE(base.empty()) << console;
+  std::string readings = ReadFile(base + ".txt");
+  EXPECT_EQ(ExpectedReadings(Measured(g_passes[0])), readings);
+  EXPECT_EQ(0u, readings.find("gc off\r\n"));
+  EXPECT_NE(std::string::npos, readings.find(" px: 320,  py: 240\r\n")) << readings;
+}
+
+// Saves within the same second: the earlier files stay, the new ones get a suffix.
+TEST_F(BeamSave, ASecondSaveNeverReplacesTheFirst) {
+  // Files of an earlier save for this second and the next ones, whichever the
+  // saves land in (starting the camera takes a few seconds).
+  std::vector<std::string> earlier;
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  FILETIME ft;
+  SystemTimeToFileTime(&t, &ft);
+  for (int i = 0; i < 30; i++) {
+    ULARGE_INTEGER v{{ft.dwLowDateTime, ft.dwHighDateTime}};
+    v.QuadPart += uint64_t(i) * 10000000u;
+    FILETIME later{v.LowPart, v.HighPart};
+    SYSTEMTIME s;
+    FileTimeToSystemTime(&later, &s);
+    char base[32];
+    snprintf(base, sizeof base, "%04d%02d%02d%02d%02d%02d", s.wYear, s.wMonth, s.wDay, s.wHour, s.wMinute, s.wSecond);
+    for (const char* ending : {".bmp", ".txt", "_x.dat", "_y.dat"}) {
+      std::ofstream(std::string(base) + ending) << "earlier save";
+      earlier.push_back(std::string(base) + ending);
+    }
+  }
+  g_script = [](int pass) {
+    if (pass == 0 || pass == 1) PressSave();
+  };
+  std::string console = RunMain(3);
+  for (const std::string& name : earlier) EXPECT_EQ("earlier save", ReadFile(name)) << name;
+
+  std::vector<std::string> bases = SavedNames(console);
+  ASSERT_EQ(2u, bases.size()) << console;
+  EXPECT_NE(bases[0], bases[1]);
+  for (int i = 0; i < 2; i++) {
+    // A second already taken (by the files made above or by the first save) gets a suffix.
+    std::string stamp = bases[i].substr(0, 14);
+    bool taken = std::find(earlier.begin(), earlier.end(), stamp + ".txt") != earlier.end() ||
+                 (i == 1 && bases[0].compare(0, 14, stamp) == 0);
+    if (taken) {
+      EXPECT_EQ('_', bases[i][14]) << bases[i];
+    }
+    BeamRun s = Measured(g_passes[i + 1]);
+    EXPECT_EQ(ExpectedReadings(s), ReadFile(bases[i] + ".txt"));
+    EXPECT_TRUE(ExpectedProfile(s.profileX, 640) == ReadFile(bases[i] + "_x.dat")) << bases[i];
+    EXPECT_EQ(0, DifferentPixels(BmpPixels(bases[i] + ".bmp"), g_passes[i + 1].frame));
+  }
+  EXPECT_EQ(earlier.size() + 8, Outputs().size());
+}
+
+TEST_F(BeamSave, FilesThatCannotBeCreatedAreNamedAndNothingClaimsSuccess) {
+  // A folder where no file can be created (the Unix /proc, seen through Wine's Z: drive).
+  char here[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, here);
+  if (!SetCurrentDirectoryA("Z:\\proc")) GTEST_SKIP() << "no unwritable folder on this system";
+  g_script = [](int pass) {
+    if (pass == 0) PressSave();
+  };
+  std::string console = RunMain(2);
+  SetCurrentDirectoryA(here);
+  EXPECT_TRUE(SavedNames(console).empty()) << console;
+  std::string line = NotSavedLine(console);
+  ASSERT_NE("", line) << console;
+  for (const char* ending : {".bmp", ".txt", "_x.dat", "_y.dat"}) EXPECT_NE(std::string::npos, line.find(ending)) << line;
+}
+
+TEST_F(BeamSave, WithoutImageZeroNoOtherImageIsSavedInItsPlace) {
+  BeamRun run;
+  BeamRunReset(&run);
+  ASSERT_EQ(0, VNX_DestroyImage(0));
+  StartConsoleLog();
+  SaveMeasurement(run);
+  std::string console = StopConsoleLog();
+  ASSERT_EQ(0, CreateImage(0, "beam cross-section", 0, 0, 640, 480, 32, 100));
+  EXPECT_TRUE(SavedNames(console).empty()) << console;
+  std::string line = NotSavedLine(console);
+  EXPECT_NE(std::string::npos, line.find(".bmp")) << console;
+  EXPECT_EQ(std::string::npos, line.find(".txt")) << "the text files were written: " << console;
+  int bmps = 0;
+  for (const std::string& n : Outputs()) bmps += n.size() > 4 && n.substr(n.size() - 4) == ".bmp";
+  EXPECT_EQ(0, bmps);
+  EXPECT_EQ(3u, Outputs().size());
+}
+
+}  // namespace
