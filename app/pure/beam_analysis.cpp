@@ -145,10 +145,11 @@ double BeamSetExponent(BeamRun* run, double gc) {
   if (!(gc >= kMinExponent && gc <= kMaxExponent)) gc = kDefaultExponent;
   run->gc = gc;
   BuildGcTable(gc, run->gcTable);
-  for (int i = 0; i < 256; ++i) {
-    run->gcWeighted[0][i] = 77u * run->gcTable[i];
-    run->gcWeighted[1][i] = 149u * run->gcTable[i];
-    run->gcWeighted[2][i] = 29u * run->gcTable[i];
+  WeightedCorrection& w = run->gcWeighted;
+  for (int i = 0; i < 256; ++i) w.red[i] = uint16_t(77u * run->gcTable[i]);
+  for (int g = 0; g < 256; ++g) {
+    const uint16_t green = uint16_t(149u * run->gcTable[g]);
+    for (int b = 0; b < 256; ++b) w.greenBlue[g << 8 | b] = uint16_t(green + 29u * run->gcTable[b]);
   }
   return gc;
 }
@@ -169,13 +170,14 @@ struct ScanResult {
   int64_t w = 0, wx = 0, wy = 0;
 };
 
-// Luminances of one row through the correction table (three look-ups per
-// pixel, which SSE2 cannot gather, so this part is scalar).
-inline void RowLuminanceWithTable(const uint32_t* row, const uint32_t (*gw)[256], uint8_t* out) {
-  for (int x = 0; x < kBeamWidth; ++x) {
-    uint32_t p = row[x];
-    out[x] = uint8_t((gw[0][(p >> 16) & 0xFF] + gw[1][(p >> 8) & 0xFF] + gw[2][p & 0xFF]) >> 8);
-  }
+inline uint32_t CorrectedSum(uint32_t p, const WeightedCorrection* gw) {
+  return uint32_t(gw->greenBlue[p & 0xFFFF]) + gw->red[(p >> 16) & 0xFF];
+}
+
+// Luminances of one row through the correction table: look-ups, which SSE2
+// cannot gather, so this part is scalar (two look-ups a pixel, not three).
+inline void RowLuminanceWithTable(const uint32_t* row, const WeightedCorrection* gw, uint8_t* out) {
+  for (int x = 0; x < kBeamWidth; ++x) out[x] = uint8_t(CorrectedSum(row[x], gw) >> 8);
 }
 
 #if BEAM_SSE2
@@ -252,7 +254,7 @@ inline void WeighRow(const uint8_t* ybuf, __m128i t8, int* w_out, int* wx_out) {
 }
 
 template <bool kCopy>
-void ScanRowsSse2(const uint32_t* frame, uint32_t* copy, int t, bool weigh, const uint32_t (*gw)[256],
+void ScanRowsSse2(const uint32_t* frame, uint32_t* copy, int t, bool weigh, const WeightedCorrection* gw,
                   ScanResult* s) {
   alignas(16) uint8_t ybuf[kBeamWidth];
   const __m128i t8 = _mm_set1_epi8(char(uint8_t(t)));
@@ -399,7 +401,7 @@ BEAM_TARGET_AVX2 void BandXAvx2(uint32_t* profile, const uint32_t* band) {
 
 #endif
 
-void ScanRowsPlain(const uint32_t* frame, uint32_t* copy, int t, bool weigh, const uint32_t (*gw)[256],
+void ScanRowsPlain(const uint32_t* frame, uint32_t* copy, int t, bool weigh, const WeightedCorrection* gw,
                    ScanResult* s) {
   uint8_t ybuf[kBeamWidth];
   int mx = 0, mn = 255;
@@ -512,7 +514,7 @@ void Scan(BeamRun* run, const uint32_t* frame, uint32_t* copy) {
   if (t > 255) t = 255;
   ScanResult s;
   const bool weigh = run->centreValid != 0;
-  const uint32_t (*gw)[256] = run->gcOn ? run->gcWeighted : nullptr;
+  const WeightedCorrection* gw = run->gcOn ? &run->gcWeighted : nullptr;
   const int level = SimdLevel();
 #if BEAM_AVX2
   if (level >= 2 && !gw) {
@@ -550,21 +552,21 @@ void CopyAndMeasureFrame(BeamRun* run, const uint32_t* source, uint32_t* image0)
 namespace {
 
 void BandsWithTable(BeamRun* run, const uint32_t* frame, int y0, int x0) {
-  const uint32_t (*gw)[256] = run->gcWeighted;
+  const WeightedCorrection* gw = &run->gcWeighted;
   uint32_t* px = run->profileX;
   std::memset(px, 0, sizeof run->profileX);
   for (int r = 0; r < kBandLines; ++r) {
     const uint32_t* row = frame + (y0 + r) * kBeamWidth;
     for (int x = 0; x < kBeamWidth; ++x) {
       uint32_t p = row[x];
-      px[x] += gw[0][(p >> 16) & 0xFF] + gw[1][(p >> 8) & 0xFF] + gw[2][p & 0xFF];
+      px[x] += CorrectedSum(p, gw);
     }
   }
   for (int y = 0; y < kBeamHeight; ++y) {
     const uint32_t* p = frame + y * kBeamWidth + x0;
     uint32_t sum = 0;
     for (int c = 0; c < kBandLines; ++c)
-      sum += gw[0][(p[c] >> 16) & 0xFF] + gw[1][(p[c] >> 8) & 0xFF] + gw[2][p[c] & 0xFF];
+      sum += CorrectedSum(p[c], gw);
     run->profileY[y] = sum;
   }
 }

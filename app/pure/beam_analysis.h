@@ -65,12 +65,19 @@ int ModelPosition(double g, int max, int min);
 // width w; -1 where nothing is drawn.
 void ModelPositions(int centre, int w, int max, int min, int count, int* pos);
 
+// The correction table folded into the weights, for the fast path: with the
+// correction on, a pixel word p has L = greenBlue[p & 0xFFFF] + red[(p >> 16) & 0xFF].
+struct WeightedCorrection {
+  uint16_t greenBlue[65536];   // 149 gcTable[G] + 29 gcTable[B], at G << 8 | B
+  uint16_t red[256];           // 77 gcTable[R]
+};
+
 // Everything one run of the measurement loop keeps.
 struct BeamRun {
   double gc;                 // gamma-correction exponent
   int gcOn;                  // correction switched on
   uint8_t gcTable[256];
-  uint32_t gcWeighted[3][256];   // 77, 149, 29 times gcTable, for the fast path
+  WeightedCorrection gcWeighted;
   int max;                   // luminance extremes of the last analysed frame
   int min;
   int centreValid;

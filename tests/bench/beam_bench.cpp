@@ -5,7 +5,8 @@
 // first checks that all of them give identical readings, profiles and
 // pictures on the synthetic frame set. Exit code 1 when they differ.
 //
-// The machine is shared: every figure is the best of several blocks of frames.
+// The machine is shared: every figure is the best of several blocks of frames,
+// and the blocks of all contenders are run in turns.
 #include "app/pure/beam_analysis.h"
 #include "tests/bench/beam_frames.h"
 
@@ -72,27 +73,32 @@ void Pass(BeamRun* run, const uint32_t* frame, Buffers* b, bool clear, double* s
   }
 }
 
-// Milliseconds per frame, best block of `blocks`, cycling through the frames
-// so that every pass sees a different frame from the one before.
-template <bool kFast, bool kFused = false>
-double MillisecondsPerFrame(const std::vector<std::vector<uint32_t>>& frames, int gc_on, bool clear, int count,
-                            int blocks) {
-  std::unique_ptr<BeamRun> run(new BeamRun);
-  BeamRunReset(run.get());
-  run->gcOn = gc_on;
-  Buffers b;
-  for (size_t i = 0; i < frames.size(); ++i) Pass<kFast, kFused>(run.get(), frames[i].data(), &b, clear);
-  double best = 1e30;
-  int per_block = count / blocks > 1 ? count / blocks : 1;
+// One way of doing the pass, timed in turns with all the others so that the
+// load of a shared machine falls on all of them alike.
+struct Contender {
+  std::string name;
+  bool fast, fused, clear;
+  int level, gc_on;
+  std::unique_ptr<BeamRun> run;
+  Buffers buffers;
   size_t next = 0;
-  for (int k = 0; k < blocks; ++k) {
-    auto start = Clock::now();
-    for (int i = 0; i < per_block; ++i)
-      Pass<kFast, kFused>(run.get(), frames[next++ % frames.size()].data(), &b, clear);
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / per_block;
-    if (ms < best) best = ms;
+  double best = 1e30;
+};
+
+void RunBlock(Contender* c, const std::vector<std::vector<uint32_t>>& frames, int count) {
+  BeamLimitSimdLevel(c->level);
+  auto start = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    const uint32_t* f = frames[c->next++ % frames.size()].data();
+    if (!c->fast)
+      Pass<false>(c->run.get(), f, &c->buffers, c->clear);
+    else if (c->fused)
+      Pass<true, true>(c->run.get(), f, &c->buffers, c->clear);
+    else
+      Pass<true>(c->run.get(), f, &c->buffers, c->clear);
   }
-  return best;
+  double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / count;
+  if (ms < c->best) c->best = ms;
 }
 
 bool SameRun(const BeamRun& a, const BeamRun& b) {
@@ -160,33 +166,40 @@ int main(int argc, char** argv) {
   std::printf("identity with the plain reference over %u passes at each level (gc off and on): %s\n",
               unsigned(frames.size() * 4), differ ? "DIFFERENT" : "identical");
 
-  // The work of the list: copy, scan, bands, widths, plots (and the cross).
-  const int ref_count = count / 4;
-  std::printf("\nper frame: copy, scan, bands, widths, both plots, cross\n");
-  std::printf("  %-24s %10s %8s %10s %8s %9s\n", "", "gc off ms", "fps", "gc on ms", "fps", "speed-up");
-  double plain_off = MillisecondsPerFrame<false>(frames, 0, false, ref_count, blocks);
-  double plain_on = MillisecondsPerFrame<false>(frames, 1, false, ref_count, blocks);
-  std::printf("  %-24s %10.4f %8.0f %10.4f %8.0f %9s\n", "plain reference", plain_off, 1000 / plain_off, plain_on,
-              1000 / plain_on, "1.00x");
-  for (int level = 0; level <= best_level; ++level) {
-    BeamLimitSimdLevel(level);
-    double off = MillisecondsPerFrame<true>(frames, 0, false, count, blocks);
-    double on = MillisecondsPerFrame<true>(frames, 1, false, count / 2, blocks);
-    std::string name = std::string("fast, ") + LevelName(level);
-    std::printf("  %-24s %10.4f %8.0f %10.4f %8.0f %8.2fx\n", name.c_str(), off, 1000 / off, on, 1000 / on,
-                plain_off / off);
-    off = MillisecondsPerFrame<true, true>(frames, 0, false, count, blocks);
-    on = MillisecondsPerFrame<true, true>(frames, 1, false, count / 2, blocks);
-    name = std::string("  copy in the scan, ") + LevelName(level);
-    std::printf("  %-24s %10.4f %8.0f %10.4f %8.0f %8.2fx\n", name.c_str(), off, 1000 / off, on, 1000 / on,
-                plain_off / off);
+  // Every contender runs `blocks` blocks in turn; its figure is its best block.
+  std::vector<std::unique_ptr<Contender>> contenders;
+  auto add = [&](const std::string& name, bool fast, bool fused, int level, int gc_on, bool clear) {
+    std::unique_ptr<Contender> c(new Contender);
+    c->name = name;
+    c->fast = fast, c->fused = fused, c->level = level, c->gc_on = gc_on, c->clear = clear;
+    c->run.reset(new BeamRun);
+    BeamRunReset(c->run.get());
+    c->run->gcOn = gc_on;
+    contenders.push_back(std::move(c));
+  };
+  for (int gc_on = 0; gc_on < 2; ++gc_on) {
+    const char* gc = gc_on ? ", gc on" : "";
+    add(std::string("plain reference") + gc, false, false, best_level, gc_on, false);
+    for (int level = 0; level <= best_level; ++level) {
+      add(std::string("fast, ") + LevelName(level) + gc, true, false, level, gc_on, false);
+      add(std::string("fast, ") + LevelName(level) + ", copy in scan" + gc, true, true, level, gc_on, false);
+    }
   }
+  add("plain reference + clearing", false, false, best_level, 0, true);
+  add(std::string("fast, ") + LevelName(best_level) + ", copy in scan + clearing", true, true, best_level, 0, true);
+  const int per_block = count / blocks > 1 ? count / blocks : 1;
+  for (auto& c : contenders) RunBlock(c.get(), frames, int(frames.size()));   // warm-up
+  for (int b = 0; b < blocks; ++b)
+    for (auto& c : contenders) RunBlock(c.get(), frames, c->fast ? per_block : per_block / 4 + 1);
 
+  std::printf("\nper frame: copy, scan, bands, widths, both plots, cross\n");
+  std::printf("  %-40s %10s %8s %9s\n", "", "ms", "fps", "speed-up");
+  double reference = 0;
+  for (auto& c : contenders) {
+    if (!c->fast) reference = c->best;
+    std::printf("  %-40s %10.4f %8.0f %8.2fx\n", c->name.c_str(), c->best, 1000 / c->best, reference / c->best);
+  }
   BeamLimitSimdLevel(best_level);
-  double with_clear = MillisecondsPerFrame<true>(frames, 0, true, count, blocks);
-  double plain_clear = MillisecondsPerFrame<false>(frames, 0, true, ref_count, blocks);
-  std::printf("  %-24s %10.4f %8.0f   (plain %.4f ms, %.2fx)\n", "fast + clearing, gc off", with_clear,
-              1000 / with_clear, plain_clear, plain_clear / with_clear);
 
   // Where the time goes, at the best level.
   std::unique_ptr<BeamRun> run(new BeamRun);
@@ -195,7 +208,7 @@ int main(int argc, char** argv) {
   double stages[kStages] = {};
   for (size_t i = 0; i < frames.size(); ++i) Pass<true>(run.get(), frames[i].data(), &b, true);
   for (int i = 0; i < count; ++i) Pass<true>(run.get(), frames[i % frames.size()].data(), &b, true, stages);
-  std::printf("\nsteps at %s, mean ms per frame:\n", LevelName(best_level));
+  std::printf("\nsteps at %s (copy and scan apart), mean ms per frame:\n", LevelName(best_level));
   for (int i = 0; i < kStages; ++i) std::printf("  %-30s %8.4f\n", kStageNames[i], stages[i] / count);
   return differ ? 1 : 0;
 }

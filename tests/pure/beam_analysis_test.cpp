@@ -69,6 +69,18 @@ TEST(GcTable, ExponentBoundsFallBackTo22) {
   EXPECT_EQ(run->gcTable[254], int(std::exp(20.0 * std::log(254 / 255.0)) * 255.0));
 }
 
+TEST(GcTable, WeightedTablesFollowTheTable) {
+  auto run = NewRun();
+  for (double gc : {2.2, 0.05, 20.0, 1.0}) {
+    BeamSetExponent(run.get(), gc);
+    const uint8_t* t = run->gcTable;
+    for (int r = 0; r < 256; ++r) ASSERT_EQ(run->gcWeighted.red[r], 77 * t[r]) << gc << " " << r;
+    for (int g = 0; g < 256; ++g)
+      for (int b = 0; b < 256; ++b)
+        ASSERT_EQ(run->gcWeighted.greenBlue[g << 8 | b], 149 * t[g] + 29 * t[b]) << gc << " " << g << "," << b;
+  }
+}
+
 TEST(Luminance, WeightsAndUnusedByte) {
   struct {
     uint32_t pixel;
