@@ -6,6 +6,7 @@
 #include "image/image.h"
 #include "imgproc/imgproc.h"
 #include "support/test_runtime.h"
+#include "text/text_window.h"
 
 #include <gtest/gtest.h>
 
@@ -378,6 +379,31 @@ TEST_F(Picking, ClosingThePickedWindowCancels) {
   ExpectIdleState();
 }
 
+bool MainWindowTakesDrops() { return (GetWindowLongW(VNXMAINWINDOW, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0; }
+
+TEST_F(Picking, MainWindowRefusesDropsDuringAPick) {
+  DragAcceptFiles(VNXMAINWINDOW, TRUE);
+  bool during = true;
+  int x, y;
+  {
+    ScriptRun run({Then([&] { during = MainWindowTakesDrops(); }), Click(1, 2, 2)});
+    EXPECT_EQ(0, VNX_PickPoint(1, &x, &y));
+  }
+  EXPECT_FALSE(during);
+  EXPECT_TRUE(MainWindowTakesDrops());
+
+  // Picking inside the running application leaves drops off, as the run has them.
+  vnx_running.store(1);
+  DragAcceptFiles(VNXMAINWINDOW, FALSE);
+  {
+    ScriptRun run({Click(1, 2, 2)});
+    EXPECT_EQ(0, VNX_PickPoint(1, &x, &y));
+  }
+  vnx_running.store(0);
+  EXPECT_FALSE(MainWindowTakesDrops());
+  DragAcceptFiles(VNXMAINWINDOW, TRUE);
+}
+
 TEST_F(Picking, ALeftOverCancelDoesNotEndTheNextPick) {
   vnx_pick_cancel.store(1);
   int x, y;
@@ -420,6 +446,30 @@ TEST_F(Picking, DrawingCommandsDrawWithThePickedValues) {
   EXPECT_EQ(vnx_color, Pixel(1, 50, 30));
   EXPECT_EQ(vnx_color, Pixel(1, 57, 30));
   EXPECT_EQ(PatternAt(62, 30), Pixel(1, 62, 30));
+  EXPECT_EQ(1u, vnx_current_image);
+}
+
+TEST_F(Picking, DrawTextAsksForALineAndWritesItAtThePoint) {
+  vnx_color = 0x0000FF00;
+  ClearTypedRing();
+  for (const wchar_t* c = L"Hi\r"; *c; c++) AppendTypedUnit(*c);
+  {
+    ScriptRun run({Click(1, 40, 80)});
+    RunDrawingCommand(1, 1042);  // Draw Text
+  }
+  EXPECT_EQ(20, vnx_tx0);
+  EXPECT_EQ(40, vnx_ty) << "the point is the baseline";
+  EXPECT_EQ(36, vnx_tx) << "two characters written";
+  EXPECT_EQ(vnx_color, vnx_tc);
+  int green = 0, outside = 0;
+  for (int y = 0; y < 60; y++)
+    for (int x = 0; x < 100; x++) {
+      bool drawn = Pixel(1, x, y) == 0x0000FF00u;
+      if (drawn && x >= 20 && x < 36 && y >= 26 && y < 40) green++;
+      else if (Pixel(1, x, y) != PatternAt(x, y)) outside++;
+    }
+  EXPECT_GT(green, 10);
+  EXPECT_EQ(0, outside);
   EXPECT_EQ(1u, vnx_current_image);
 }
 
