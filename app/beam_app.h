@@ -26,6 +26,16 @@ enum : int {
 // Buttons, numbered row by row.
 enum : int { kButtonSave = 0, kButtonCorrection = 1, kButtonGamma = 2, kButtonExponent = 3 };
 
+// The loop's frame hand-over: measures the newest frame of capture slot 0
+// (CopyAndMeasureFrame) while copying it into image 0, unless its sample time
+// is *last_time. kMeasured: a whole frame, never one the capture thread was
+// writing meanwhile; *last_time is its time, and *before (when given) the
+// run as it was. kNothing: no new frame, or every attempt overlapped a new
+// one (the run is left as it was). kSkipped: a frame that is not 640 x 480 x 4
+// bytes, or an image 0 that is not 640 x 480 x 32 bits; its time is taken.
+enum class FrameHandOver { kNothing, kMeasured, kSkipped };
+FrameHandOver TakeAndMeasureFrame(BeamRun* run, double* last_time, BeamRun* before);
+
 // The Save button: stores the frame in image 0 and the pass's readings and
 // profiles under a name from the local time.
 void SaveMeasurement(const BeamRun& run);

@@ -78,17 +78,17 @@ void RestoreScan(BeamRun* r, const ScanFields& f) {
   r->wy = f.wy;
 }
 
-enum class Hand { kNothing, kMeasured, kSkipped };
-
 // The frame hand-over, with the copy into image 0 made by the scan itself so
 // the frame is read once. The capture slot's sequence number is even while no
 // frame is being written and changes with every frame (capture/capture.h); a
 // pass that saw it change read a torn frame, is undone and tried again. A
 // frame of any other length than 640 x 480 x 4 bytes, or an image 0 that no
 // longer fits one, is skipped: its time is taken so it is not tried again.
-Hand TakeAndMeasureFrame(BeamRun* run, double* last_time, BeamRun* before) {
+}  // namespace
+
+FrameHandOver TakeAndMeasureFrame(BeamRun* run, double* last_time, BeamRun* before) {
   CaptureSlot& slot = captureSlots[0];
-  if (!slot.running.load()) return Hand::kNothing;
+  if (!slot.running.load()) return FrameHandOver::kNothing;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const uint32_t sequence = slot.frameSequence.load(std::memory_order_acquire);
     if (sequence & 1) {
@@ -96,13 +96,13 @@ Hand TakeAndMeasureFrame(BeamRun* run, double* last_time, BeamRun* before) {
       continue;
     }
     const double time = slot.sampleTime.load(std::memory_order_relaxed);
-    if (time == *last_time) return Hand::kNothing;
+    if (time == *last_time) return FrameHandOver::kNothing;
     const uint32_t* source = reinterpret_cast<const uint32_t*>(slot.frameBuffer);
     uint32_t* image0 = PixelsOf(0, kBeamWidth, kBeamHeight);
     if (!source || !image0 || slot.frameBytes.load(std::memory_order_relaxed) != int32_t(kFrameBytes) ||
         slot.bufferBytes < int32_t(kFrameBytes)) {
       *last_time = time;
-      return Hand::kSkipped;
+      return FrameHandOver::kSkipped;
     }
     if (before) *before = *run;
     const ScanFields saved = SaveScan(*run);
@@ -111,12 +111,14 @@ Hand TakeAndMeasureFrame(BeamRun* run, double* last_time, BeamRun* before) {
     if (slot.frameSequence.load(std::memory_order_relaxed) == sequence) {
       *last_time = time;
       if (vgr_callback) vgr_callback->lastTime.store(time);
-      return Hand::kMeasured;
+      return FrameHandOver::kMeasured;
     }
     RestoreScan(run, saved);
   }
-  return Hand::kNothing;   // the next pass tries again
+  return FrameHandOver::kNothing;   // the next pass tries again
 }
+
+namespace {
 
 void ServeCorrectionSwitch(BeamRun* run) {
   run->gcOn = run->gcOn ? 0 : 1;
@@ -212,7 +214,7 @@ void VNX_ApplicationMain() {
   VNX_DoEvents();
   while (!vnx_stop_request.load()) {
     const int previous_dx = run->dx, previous_dy = run->dy;
-    if (TakeAndMeasureFrame(run.get(), &last_time, before.get()) == Hand::kMeasured) {
+    if (TakeAndMeasureFrame(run.get(), &last_time, before.get()) == FrameHandOver::kMeasured) {
       if (beam_test_observer) beam_test_observer(*before, PixelsOf(0, kBeamWidth, kBeamHeight));
       FinishPass(run.get(), previous_dx, previous_dy);
       ++analysed;
