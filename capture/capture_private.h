@@ -38,6 +38,9 @@ enum SimulatedCameraFault {
   kSimRefuseFormat = 3,   // SetFormat fails
   kSimNoStreamConfig = 4, // the capture pin offers no IAMStreamConfig
   kSimRefuseGetFormat = 5,
+  kSimGammaRangeEmpty = 6,  // gamma reports min = max
+  kSimGammaRangeFails = 7,  // gamma's GetRange fails
+  kSimGammaSetFails = 8,    // setting gamma fails
 };
 extern std::atomic<int> vgr_sim_fault;
 

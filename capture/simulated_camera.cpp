@@ -909,10 +909,16 @@ STDMETHODIMP SimProcAmp::QueryInterface(REFIID riid, void** out) {
 STDMETHODIMP_(ULONG) SimProcAmp::AddRef() { return owner_->AddRef(); }
 STDMETHODIMP_(ULONG) SimProcAmp::Release() { return owner_->Release(); }
 STDMETHODIMP SimProcAmp::GetRange(LONG p, LONG* min, LONG* max, LONG* step, LONG* def, LONG* caps) {
+  const int fault = vgr_sim_fault.load();
+  if (p == VideoProcAmp_Gamma && fault == kSimGammaRangeFails) return E_FAIL;
+  if (p == VideoProcAmp_Gamma && fault == kSimGammaRangeEmpty) {
+    return PropertyRange(true, kBeamGammaDefault, kBeamGammaDefault, kBeamGammaDefault, min, max, step, def, caps);
+  }
   return PropertyRange(p == VideoProcAmp_Gamma, kBeamGammaMin, kBeamGammaMax, kBeamGammaDefault, min, max, step, def,
                        caps);
 }
 STDMETHODIMP SimProcAmp::Set(LONG p, LONG value, LONG flags) {
+  if (p == VideoProcAmp_Gamma && vgr_sim_fault.load() == kSimGammaSetFails) return E_FAIL;
   return PropertySet(p == VideoProcAmp_Gamma, kBeamGammaMin, kBeamGammaMax, &vgr_sim_gamma, value, flags);
 }
 STDMETHODIMP SimProcAmp::Get(LONG p, LONG* value, LONG* flags) {

@@ -215,6 +215,28 @@ TEST_F(SimulatedCamera, SetGammaInPercent) {
   EXPECT_EQ(vgr_sim_gamma.load(), 100);
 }
 
+TEST_F(SimulatedCamera, GammaThatCannotBeReadOrSet) {
+  struct Case {
+    SimulatedCameraFault fault;
+    double reads;
+    int setResult;
+  } cases[] = {
+      {kSimGammaRangeEmpty, -1.0, 4},  // max = min: no percent scale, no division by zero
+      {kSimGammaRangeFails, -1.0, 4},
+      {kSimGammaSetFails, 20.0, 5},
+  };
+  for (const Case& c : cases) {
+    vgr_sim_fault.store(c.fault);
+    int mode = 77;
+    EXPECT_EQ(vgr_GetValue(5, &mode), c.reads) << c.fault;
+    EXPECT_EQ(mode, c.reads < 0 ? 77 : 0) << c.fault;
+    EXPECT_EQ(vgr_SetGamma(50.0), c.setResult) << c.fault;
+    EXPECT_EQ(vgr_sim_gamma.load(), 100) << c.fault;
+  }
+  vgr_sim_fault.store(kSimNoFault);
+  EXPECT_DOUBLE_EQ(vgr_GetValue(14), 700.0 / 12.0);  // exposure unaffected throughout
+}
+
 TEST_F(SimulatedCamera, GammaAndExposureShowInThePicture) {
   // Gamma 0 of the range is the exponent 0: every lit level encodes as white.
   ASSERT_EQ(vgr_SetGamma(0.0), 0);
@@ -307,6 +329,15 @@ TEST(SimulatedCameraCycles, CloseReleasesEverythingAndOpenWorksAgainTenTimes) {
   for (int cycle = 0; cycle < 10; cycle++) {
     ASSERT_EQ(vgr_Open(0, MEDIASUBTYPE_RGB32, 25.0), 0) << cycle;
     EXPECT_TRUE(WaitForNewFrames(1)) << cycle;
+    if (cycle == 0) {
+      AM_MEDIA_TYPE type{};
+      IPin* out = vgr_FindPin(captureSlots[0].camera, PINDIR_OUTPUT);
+      ASSERT_NE(out, nullptr);
+      ASSERT_EQ(out->ConnectionMediaType(&type), S_OK);
+      EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame, 400000);
+      FreeMediaTypeContents(&type);
+      out->Release();
+    }
     EXPECT_EQ(vgr_Close(), 0) << cycle;
     const CaptureSlot& s = captureSlots[0];
     EXPECT_EQ(s.running.load(), 0);
