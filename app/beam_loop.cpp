@@ -78,14 +78,12 @@ void RestoreScan(BeamRun* r, const ScanFields& f) {
   r->wy = f.wy;
 }
 
-// The frame hand-over, with the copy into image 0 made by the scan itself so
-// the frame is read once. The capture slot's sequence number is even while no
-// frame is being written and changes with every frame (capture/capture.h); a
-// pass that saw it change read a torn frame, is undone and tried again. A
-// frame of any other length than 640 x 480 x 4 bytes, or an image 0 that no
-// longer fits one, is skipped: its time is taken so it is not tried again.
 }  // namespace
 
+// The copy into image 0 is made by the scan itself, so the frame is read
+// once. The capture slot's sequence number is odd while a frame is being
+// written and changes with every frame (capture/capture.h); an attempt that
+// saw it change read a torn frame, is undone and tried again.
 FrameHandOver TakeAndMeasureFrame(BeamRun* run, double* last_time, BeamRun* before) {
   CaptureSlot& slot = captureSlots[0];
   if (!slot.running.load()) return FrameHandOver::kNothing;
