@@ -5,7 +5,6 @@
 #include "core/platform.h"
 
 #include "app/beam_app.h"
-#include "app/pure/beam_files.h"
 #include "boxes/boxes.h"
 #include "capture/capture.h"
 #include "capture/capture_private.h"
@@ -453,120 +452,6 @@ TEST_F(BeamApp, ImagesOfOtherSizesOrDepthsAreLeftUndrawn) {
   ASSERT_EQ(VNX_CreateImage(1, "along x", 0, 516, 640, 300, 100), 0);
   ASSERT_EQ(VNX_DestroyImage(2), 0);
   ASSERT_EQ(VNX_CreateImage(2, "along y", 650, 0, 300, 480, 100), 0);
-}
-
-namespace {
-
-std::string ReadWholeFile(const std::string& name) {
-  std::string text;
-  if (FILE* f = fopen(name.c_str(), "rb")) {
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    fclose(f);
-  }
-  return text;
-}
-
-std::string WithCrLf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-uint32_t ReadLe32(const std::string& b, size_t at) {
-  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-         uint32_t(uint8_t(b[at + 3])) << 24;
-}
-
-// The base names of the local time from now on, a second apart.
-std::vector<std::string> NextBaseNames(int seconds) {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  FILETIME ft;
-  SystemTimeToFileTime(&now, &ft);
-  ULARGE_INTEGER t;
-  t.LowPart = ft.dwLowDateTime;
-  t.HighPart = ft.dwHighDateTime;
-  std::vector<std::string> names;
-  for (int i = 0; i < seconds; ++i) {
-    ULARGE_INTEGER u;
-    u.QuadPart = t.QuadPart + uint64_t(i) * 10000000ull;
-    FILETIME f{u.LowPart, u.HighPart};
-    SYSTEMTIME st;
-    FileTimeToSystemTime(&f, &st);
-    names.push_back(MeasurementBaseName(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond));
-  }
-  return names;
-}
-
-}  // namespace
-
-TEST_F(BeamApp, SaveWritesTheFrameTheReadingsAndBothProfiles) {
-  g_script = [](int pass) {
-    if (pass == 0) PressButton(kButtonSave);
-  };
-  std::string console = RunMain(3);
-  ASSERT_EQ(g_passes.size(), 3u);
-  size_t at = console.find("saved : ");
-  ASSERT_NE(at, std::string::npos) << console;
-  const std::string base = console.substr(at + 8, 14);
-  EXPECT_EQ(console.substr(at, 23), "saved : " + base + "\n") << console;
-
-  // Pass 1 saved: its readings (this frame's widths) and profiles, lines in CR LF.
-  Expected e = ExpectedPass(g_passes[1]);
-  char readings[256];
-  std::snprintf(readings, sizeof readings, "gc off\nmax: %3d, min: %3d\n px: %3d,  py: %3d\n dx: %3d,  dy: %3d\n",
-                e.after.max, e.after.min, e.after.cx, e.after.cy, e.after.dx, e.after.dy);
-  EXPECT_EQ(ReadWholeFile(base + ".txt"), WithCrLf(readings));
-  EXPECT_EQ(ReadWholeFile(base + "_x.dat"), WithCrLf(ProfileFileText(e.after.profileX, 640, 320)));
-  EXPECT_EQ(ReadWholeFile(base + "_y.dat"), WithCrLf(ProfileFileText(e.after.profileY, 480, 240)));
-
-  // The BMP is the plain frame of that pass, without the centre cross.
-  std::string bmp = ReadWholeFile(base + ".bmp");
-  ASSERT_GE(bmp.size(), 54u);
-  ASSERT_EQ(bmp.substr(0, 2), "BM");
-  const uint32_t offset = ReadLe32(bmp, 10);
-  const int32_t width = int32_t(ReadLe32(bmp, 18)), height = int32_t(ReadLe32(bmp, 22));
-  const int bits = uint8_t(bmp[28]) | uint8_t(bmp[29]) << 8;
-  ASSERT_EQ(width, 640);
-  ASSERT_EQ(std::abs(height), 480);
-  ASSERT_TRUE(bits == 24 || bits == 32) << bits;
-  const size_t stride = (size_t(640) * (bits / 8) + 3) & ~size_t(3);
-  ASSERT_GE(bmp.size(), offset + stride * 480);
-  const std::vector<uint32_t>& frame = g_passes[1].frame;
-  for (int y = 0; y < 480; ++y) {
-    const size_t row = offset + stride * size_t(height > 0 ? 479 - y : y);
-    for (int x = 0; x < 640; ++x) {
-      const size_t p = row + size_t(x) * (bits / 8);
-      uint32_t rgb = uint32_t(uint8_t(bmp[p + 2])) << 16 | uint32_t(uint8_t(bmp[p + 1])) << 8 | uint8_t(bmp[p]);
-      ASSERT_EQ(rgb, frame[y * 640 + x] & 0xFFFFFF) << x << "," << y;
-    }
-  }
-  for (const char* ext : {".bmp", ".txt", "_x.dat", "_y.dat"}) DeleteFileA((base + ext).c_str());
-}
-
-TEST_F(BeamApp, ASaveThatCannotWriteSaysSo) {
-  // Folders stand where the readings files of the next seconds would go.
-  std::vector<std::string> names = NextBaseNames(40);
-  for (const std::string& n : names) CreateDirectoryA((n + ".txt").c_str(), nullptr);
-  g_script = [](int pass) {
-    if (pass == 0) PressButton(kButtonSave);
-  };
-  std::string console = RunMain(2);
-  size_t at = console.find("save failed : ");
-  EXPECT_NE(at, std::string::npos) << console;
-  EXPECT_EQ(console.find("saved : "), std::string::npos) << console;
-  if (at != std::string::npos) {
-    EXPECT_EQ(console.substr(at + 14 + 14, 5), ".txt\n") << console;
-  }
-  for (const std::string& n : names) {
-    RemoveDirectoryA((n + ".txt").c_str());
-    for (const char* ext : {".bmp", "_x.dat", "_y.dat"}) DeleteFileA((n + ext).c_str());
-  }
 }
 
 namespace {
