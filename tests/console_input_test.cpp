@@ -193,10 +193,21 @@ TEST_F(ConsoleInputTest, BackspaceWalksBackAcrossTheWrapAndErases) {
 TEST_F(ConsoleInputTest, ClosingTheWindowReturnsAnEmptyLine) {
   Script s;
   s.Then(Waiting, [&] { PostChars(w, L"abc"); });
-  s.Then(Drained, [&] { PostMessageW(w, WM_CLOSE, 0, 0); });
+  s.Then(Drained, [&] {
+    PostChars(w, L"de");
+    PostMessageW(w, WM_KEYDOWN, VK_UP, 0);
+    PostMessageW(w, WM_CLOSE, 0, 0);
+  });
   EXPECT_EQ(Input(s), "");
   EXPECT_FALSE(IsWindow(w));
   EXPECT_FALSE(vnx_text_windows[0].in_use);
+  // Neither the keys typed ahead nor the Up reach the next line.
+  ASSERT_TRUE(FreshTextWindow(0, 400, 300));
+  w = vnx_text_windows[0].window;
+  ASSERT_NE(vnx_last_line[0], 0);
+  Script t;
+  t.Then(Waiting, [&] { PostChars(w, L"z\r"); });
+  EXPECT_EQ(Input(t), "z");
 }
 
 TEST_F(ConsoleInputTest, ExitReturnsAtOnce) {

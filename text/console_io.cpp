@@ -99,6 +99,8 @@ void VNX_Input(char* buffer) {
   SetForegroundWindow(r.window);
   buffer[0] = 0;
   VNX_SetStatusText("Input text");
+  // An Up or Ctrl+V that came with the previous line's Enter is stale now.
+  vnx_recall_request.store(0);
   vnx_input_busy.store(n + 1);
 
   WindowLineHost host(n);
@@ -112,6 +114,8 @@ void VNX_Input(char* buffer) {
     // Cancelled by the exit sequence or by closing the window: nothing more
     // may be drawn into it.
     if (vnx_input_busy.load() == 0 || !IsOpenTextWindow(n)) {
+      // What was typed ahead belonged to the cancelled line.
+      vnx_typed_ring.Clear();
       ShowScreenDepth();
       return;
     }
