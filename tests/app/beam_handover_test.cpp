@@ -59,13 +59,13 @@ class HandOver : public ::testing::Test {
 
 TEST_F(HandOver, NewFrameIsCopiedAndMeasuredOnce) {
   double last = 0.0;
-  BeamRun before;
-  EXPECT_EQ(TakeAndMeasureFrame(run_.get(), &last, &before), FrameHandOver::kMeasured);
+  std::unique_ptr<BeamRun> before(new BeamRun);
+  EXPECT_EQ(TakeAndMeasureFrame(run_.get(), &last, before.get()), FrameHandOver::kMeasured);
   EXPECT_EQ(last, 1.0);
   EXPECT_TRUE(Image0Is(Grey(50)));
   EXPECT_EQ(run_->max, 49);
   EXPECT_EQ(run_->centreValid, 1);
-  EXPECT_EQ(before.centreValid, 0);
+  EXPECT_EQ(before->centreValid, 0);
   // The same sample time again: nothing new, image 0 keeps what was drawn on it.
   vnx_pixels32[0][5] = 0x00007F7F;
   EXPECT_EQ(TakeAndMeasureFrame(run_.get(), &last, nullptr), FrameHandOver::kNothing);
@@ -136,8 +136,10 @@ TEST_F(HandOver, AWriterRewritingTheFrameNeverYieldsATornOne) {
   int measured = 0, nothing = 0;
   double last = 0.0;
   DWORD start = GetTickCount();
+  std::unique_ptr<BeamRun> kept_run(new BeamRun);
   while (measured < 300 && GetTickCount() - start < 3000) {
-    const BeamRun kept = *run_;
+    *kept_run = *run_;
+    const BeamRun& kept = *kept_run;
     FrameHandOver r = TakeAndMeasureFrame(run_.get(), &last, nullptr);
     if (r == FrameHandOver::kMeasured) {
       ++measured;
