@@ -5,7 +5,7 @@
 //   0 running, first frame arrived      1 slot number 8 or more
 //   2 slot already running              3 no filter graph
 //   4 no system device enumerator       5 video input category not enumerable (or empty)
-//   6 a device gave no display name     7 the graph refused the camera filter
+//   6 a device gave no display name     7 the camera filter cannot be made or added
 //   8 no plug-and-play video device     9 no device matched the selector
 //  10 SetFiltergraph failed            11 no IAMStreamConfig on the capture pin
 //  12 the camera refused the format    13 no ISampleGrabber
@@ -16,7 +16,7 @@
 //  22 Run failed (three attempts)      24 no frame within 3000 ms (three attempts)
 //  25 the capture graph builder cannot be created
 //  26 the sample grabber filter cannot be created
-//  27 GetFormat failed
+//  27 GetFormat failed, or gave a type without a video info header
 //  28 the frame buffer cannot be allocated
 // Slots 1 to 7 exist in the table, but only slot 0 can be opened: opening
 // another slot answers 29.

@@ -192,8 +192,12 @@ class SimCamera final : public IBaseFilter {
     vgr_sim_filters_created++;
   }
   ~SimCamera() {
-    // The graph stops its filters before letting go of them; this is a last guard.
-    if (thread_) Stop();
+    // The streaming thread holds a reference until its very end, so a thread
+    // still recorded here has finished its work (or is this very thread).
+    if (thread_) {
+      if (threadId_ != GetCurrentThreadId()) WaitForSingleObject(thread_, INFINITE);
+      CloseHandle(thread_);
+    }
     if (clock_) clock_->Release();
     ReleaseConnection();
     delete picture_;
@@ -341,6 +345,7 @@ class SimCamera final : public IBaseFilter {
     IReferenceClock* clock;
   };
   HRESULT CommitIfStopped();
+  void JoinStoppedStream();  // a stream stopped from its own thread, if any
   void Stream(uint32_t generation, IReferenceClock* clock);
   int64_t Now(IReferenceClock* clock) {
     REFERENCE_TIME t = 0;
@@ -398,6 +403,7 @@ STDMETHODIMP SimCamera::Pause() {
 
 STDMETHODIMP SimCamera::Run(REFERENCE_TIME start) {
   if (vgr_sim_fault.load() == kSimRefuseStart) return E_FAIL;
+  JoinStoppedStream();
   EnterCriticalSection(&lock_);
   HRESULT hr = CommitIfStopped();
   if (FAILED(hr)) {
@@ -443,10 +449,15 @@ STDMETHODIMP SimCamera::Stop() {
   generation_++;
   IMemAllocator* allocator = allocator_;
   if (allocator) allocator->AddRef();
-  HANDLE thread = thread_;
-  const DWORD threadId = threadId_;
-  thread_ = nullptr;
-  threadId_ = 0;
+  // Stop may come from inside a frame's delivery, on the streaming thread
+  // itself: that thread sees the new generation and ends on its own, and its
+  // handle stays recorded for the next Stop or Run from another thread to join.
+  HANDLE thread = nullptr;
+  if (thread_ && threadId_ != GetCurrentThreadId()) {
+    thread = thread_;
+    thread_ = nullptr;
+    threadId_ = 0;
+  }
   LeaveCriticalSection(&lock_);
   SetEvent(wake_);
   // Decommitting wakes a streaming thread that waits for a free buffer.
@@ -455,12 +466,26 @@ STDMETHODIMP SimCamera::Stop() {
     allocator->Release();
   }
   if (thread) {
-    // Stop may come from inside a frame's delivery, on the streaming thread
-    // itself: that thread sees the new generation and ends on its own.
-    if (threadId != GetCurrentThreadId()) WaitForSingleObject(thread, INFINITE);
+    WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
   }
   return S_OK;
+}
+
+void SimCamera::JoinStoppedStream() {
+  EnterCriticalSection(&lock_);
+  HANDLE thread = nullptr;
+  if (state_ == State_Stopped && thread_ && threadId_ != GetCurrentThreadId()) {
+    thread = thread_;
+    thread_ = nullptr;
+    threadId_ = 0;
+  }
+  LeaveCriticalSection(&lock_);
+  // Outside the lock: the thread may want it on its way out.
+  if (thread) {
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  }
 }
 
 // ---- streaming ------------------------------------------------------------------
