@@ -472,6 +472,19 @@ TEST_F(TextConsoleTest, ColorPrintsTheDrawingColoursAndVerPrintsTheBanner) {
   EXPECT_EQ(VNX_CommandPrompt(), 0);
   PumpFor(20);  // the About command comes as a message
   EXPECT_TRUE(LineShows(8, line + 1, "VORNIX 7.6  2011/6/23"));
+
+  // About (Ctrl+A) prints into the window that received it; the current stays.
+  ASSERT_TRUE(FreshTextWindow(9, 400, 300));
+  VNX_SelectTextWindow(8);
+  line = Line(8);
+  SetCtrlState(true);
+  PostMessageW(R(9).window, WM_KEYDOWN, 'A', 0);
+  PumpFor(20);
+  SetCtrlState(false);
+  EXPECT_TRUE(LineShows(9, 0, "VORNIX 7.6  2011/6/23"));
+  EXPECT_EQ(Line(9), 1);
+  EXPECT_EQ(Line(8), line);
+  EXPECT_EQ(vnx_current_text_window, 8);
 }
 
 TEST_F(TextConsoleTest, SpaceMakesTheWindowCurrentAndPrompts) {

@@ -79,13 +79,16 @@ void VNX_Printf(const char* format, ...) {
     // into the wrong code page, so end before it.
     text[TrimCutUtf8(text, sizeof text - 1)] = 0;
   }
-  wchar_t wide[sizeof text + 1];
+  PrintTextTo(n, text);
+}
+
+void PrintTextTo(int number, const char* text) {
+  if (!IsOpenTextWindow(number)) return;
+  wchar_t wide[4097];
   int units = AnsiToWide(text, wide, int(sizeof wide / sizeof wide[0]));
-
-  TextWindowRecord& r = vnx_text_windows[n];
-  WriteLog(n, text);
-
-  OutputSink sink{n, wide};
+  TextWindowRecord& r = vnx_text_windows[number];
+  WriteLog(number, text);
+  OutputSink sink{number, wide};
   int x = LayoutOutput(reinterpret_cast<const char16_t*>(wide), units, r.cursor_x, r.char_width, r.width, sink);
   r.cursor_x = x;
   InvalidateRect(r.window, nullptr, FALSE);

@@ -6,6 +6,7 @@
 #include "text/text_private.h"
 
 #include <cstdio>
+#include <cstring>
 
 HMENU BuildTextWindowMenu(int number) {
   HMENU menu = CreatePopupMenu();
@@ -40,12 +41,10 @@ void ShowTextWindowMenu(int number) {
 
 // The banner goes to the window that asked, whichever console is current.
 static void PrintBanner(int number) {
-  int current = vnx_current_text_window;
-  vnx_current_text_window = number;
   char banner[64];
-  WideToAnsi(vnx_banner, banner, sizeof banner);
-  VNX_Printf("%s\n", banner);
-  if (IsOpenTextWindow(current)) vnx_current_text_window = current;
+  WideToAnsi(vnx_banner, banner, sizeof banner - 1);
+  strcat(banner, "\n");
+  PrintTextTo(number, banner);
 }
 
 void RunTextWindowCommand(int number, int id) {

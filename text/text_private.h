@@ -16,6 +16,9 @@ extern wchar_t vnx_last_line[256];
 
 // True for an open text window number.
 bool IsOpenTextWindow(int number);
+// VNX_Printf's output step for a given window rather than the current one:
+// logs, draws, invalidates and pumps. Text beyond 4096 units is cut.
+void PrintTextTo(int number, const char* text);
 // DrawCell for a given window rather than the current one.
 void DrawCellIn(int number, int x, int y, wchar_t character, int cells);
 // Draws `count` units at the cursor of window `number`, each on its own cells,

@@ -319,12 +319,11 @@ int ScrollIfNeeded(int number) {
   return 1;
 }
 
-void DrawCell(HDC dc, int x, int y, wchar_t character, int cells) {
-  int n = vnx_current_text_window;
-  if (!IsOpenTextWindow(n) || !dc) return;
-  const TextWindowRecord& r = vnx_text_windows[n];
+namespace {
+
+// One character over exactly `cells` cells of window `r`, whatever its glyph's advance.
+void DrawCellOf(const TextWindowRecord& r, HDC dc, int x, int y, wchar_t character, int cells) {
   wchar_t units[2] = {character, 0};
-  // The character covers exactly `cells` cells, whatever its glyph's advance.
   int width = cells * r.char_width;
   RECT area{x, y, x + width, y + r.line_height};
   bool blank = character == L' ' || character == 0x3000;
@@ -333,12 +332,18 @@ void DrawCell(HDC dc, int x, int y, wchar_t character, int cells) {
   InvalidateRect(r.window, &area, FALSE);
 }
 
+}  // namespace
+
+void DrawCell(HDC dc, int x, int y, wchar_t character, int cells) {
+  int n = vnx_current_text_window;
+  if (!IsOpenTextWindow(n) || !dc) return;
+  DrawCellOf(vnx_text_windows[n], dc, x, y, character, cells);
+}
+
 void DrawCellIn(int number, int x, int y, wchar_t character, int cells) {
   if (!IsOpenTextWindow(number)) return;
-  int saved = vnx_current_text_window;
-  vnx_current_text_window = number;
-  DrawCell(vnx_text_windows[number].memory_dc, x, y, character, cells);
-  vnx_current_text_window = saved;
+  const TextWindowRecord& r = vnx_text_windows[number];
+  DrawCellOf(r, r.memory_dc, x, y, character, cells);
 }
 
 int DrawRun(int number, const wchar_t* units, int count) {
