@@ -453,9 +453,10 @@ TEST_F(ImageTable, ImageWindowDialogueOfTheMainWindow) {
         [&] {
           if (vnx_request.code.load() != 0) VNX_ServeRequest();
           if (!typed && vnx_input_busy.load() != 0) {
-            // All three answers at once: each line input takes one line.
-            for (const char* p = c.typed; *p; p++)
-              PostMessageW(vnx_text_windows[0].window, WM_CHAR, WPARAM(*p), 1);
+            // All three answers typed ahead into the ring: each line input
+            // takes one line. (Posted WM_CHARs would be dropped whenever they
+            // arrive between two line inputs, as keys typed then are.)
+            for (const char* p = c.typed; *p; p++) AppendTypedUnit(wchar_t(*p));
             typed = true;
           }
           return finished.load();

@@ -51,8 +51,11 @@ def test_ten_instances_and_the_eleventh_is_refused(exe):
         extra = Program(exe)
         box = wait_for_window("^VORNIX$", timeout=60)[0]
         screenshot(os.path.abspath("instance_limit.png"))
-        key(box, "Return", focus_at=(20, 20))
-        code = extra.wait(30)
+        key(box, "Return")
+        code = extra.wait(10)
+        if code is None:  # the first click only raised the box
+            key(box, "Return")
+            code = extra.wait(20)
         expect(code == 1, f"eleventh instance exit code {code}")
         # Close one instance with X; a new one starts in its place (the lowest free
         # number is checked in-process by core_test).
