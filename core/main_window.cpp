@@ -555,16 +555,7 @@ int VnxEntry(HINSTANCE instance) {
   DragAcceptFiles(VNXMAINWINDOW, TRUE);
   UpdateWindow(VNXMAINWINDOW);
 
-  LOGFONTW lf{};
-  lf.lfHeight = vnx_font_height;
-  lf.lfWidth = vnx_font_width;
-  lf.lfWeight = FW_DONTCARE;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
-  lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-  lf.lfQuality = DEFAULT_QUALITY;
-  lf.lfPitchAndFamily = DEFAULT_PITCH;
-  wcscpy(lf.lfFaceName, L"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF");
+  LOGFONTW lf = DefaultImageTextFont();
   vnx_image_text_font = CreateFontIndirectW(&lf);
 
   vnx_tttc = 0x00FFFFFF;

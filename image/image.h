@@ -116,6 +116,8 @@ HMENU BuildImageMenu(HWND window);
 HMENU BuildImageToolMenu(unsigned n);
 
 // ---- TrueType text ----
+// The image-text font of start-up: cell 8 x 16, TrueType only, the Japanese gothic face.
+LOGFONTW DefaultImageTextFont();
 void VNX_TTPutChar(int code);
 void VNX_TTPutString(const char* text);
 int VNX_TTFontSize(int width, int height);

@@ -7,9 +7,7 @@
 #include "imgproc/imgproc.h"
 #include "text/text_window.h"
 
-namespace {
-
-// The start-up font's description, used when there is no font to copy from.
+// The start-up font's description; also used when there is no font to copy from.
 LOGFONTW DefaultImageTextFont() {
   LOGFONTW lf{};
   lf.lfHeight = vnx_font_height;
@@ -23,6 +21,8 @@ LOGFONTW DefaultImageTextFont() {
   wcscpy(lf.lfFaceName, L"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF");
   return lf;
 }
+
+namespace {
 
 LOGFONTW CurrentImageTextFont() {
   LOGFONTW lf;
