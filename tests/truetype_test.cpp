@@ -3,6 +3,7 @@
 #include "image/image.h"
 #include "imgproc/imgproc.h"
 #include "support/test_runtime.h"
+#include "text/text_window.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,52 @@ TEST_F(TrueType, NothingIsDrawnWithoutACurrentImage) {
   vnx_current_image = saved;
   RECT ink = Ink();
   EXPECT_LT(ink.right, 0);
+}
+
+// Plays the user for the "Draw" command: two clicks on the image, then a typed line.
+struct DrawUser {
+  static DrawUser* current;
+  HWND window;
+  int zoom;
+  int state = 0;
+  int ticks = 0;
+  void Click(int x, int y) {
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x * zoom / 100, y * zoom / 100));
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    DrawUser& u = *current;
+    u.ticks++;
+    if (u.state == 0 && vnx_picking.load()) {
+      u.Click(10, 10);
+      u.state = 1;
+      u.ticks = 0;
+    } else if (u.state == 1 && u.ticks > 5 && !vnx_clicked.load()) {
+      u.Click(49, 29);
+      u.state = 2;
+    } else if (u.state == 2 && vnx_input_busy.load()) {
+      for (const char* p = "H\r"; *p; p++) AppendTypedUnit(wchar_t(*p));
+      u.state = 3;
+    }
+  }
+};
+DrawUser* DrawUser::current = nullptr;
+
+TEST_F(TrueType, DrawCommandPicksARectangleThenAsksForTheText) {
+  DrawUser user{vnx_images[n].window, vnx_images[n].zoom};
+  DrawUser::current = &user;
+  UINT_PTR timer = SetTimer(nullptr, 0, 20, DrawUser::Tick);
+  TrueTypeDrawCommand(vnx_images[n].window);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(user.state, 3);
+  EXPECT_EQ(vnx_current_image, n);
+  EXPECT_EQ(vnx_font_height, 20);
+  EXPECT_EQ(vnx_font_width, 20);
+  RECT ink = Ink();
+  ASSERT_GE(ink.right, 0) << "nothing drawn";
+  EXPECT_GE(ink.left, 10);
+  EXPECT_GE(ink.top, 10);
+  EXPECT_LE(ink.bottom, 29);
+  if (vnx_text_windows[0].in_use) VNX_CloseTextWindow(0);
 }
 
 }  // namespace
