@@ -87,12 +87,6 @@ void OnCommand(HWND box, WPARAM wp, LPARAM lp) {
   }
 }
 
-void TrackMenuAtCursor(HWND box, HMENU menu) {
-  POINT p;
-  GetCursorPos(&p);
-  TrackPopupMenu(menu, TPM_RIGHTBUTTON, p.x, p.y, 0, box, nullptr);
-  DestroyMenu(menu);
-}
 
 int ButtonAt(LPARAM lp) {
   return box_layout::ButtonUnderPoint(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), vnx_button_columns, vnx_button_rows,

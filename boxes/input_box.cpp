@@ -126,12 +126,6 @@ void OnSize(WPARAM kind, int width) {
   LayOutInputBox();
 }
 
-void TrackMenuAtCursor(HWND box, HMENU menu) {
-  POINT p;
-  GetCursorPos(&p);
-  TrackPopupMenu(menu, TPM_RIGHTBUTTON, p.x, p.y, 0, box, nullptr);
-  DestroyMenu(menu);
-}
 
 }  // namespace
 

@@ -136,6 +136,13 @@ HMENU BuildMainMenuBar() {
   return bar;
 }
 
+void TrackMenuAtCursor(HWND owner, HMENU menu) {
+  POINT p{0, 0};
+  GetCursorPos(&p);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, p.x, p.y, 0, owner, nullptr);
+  DestroyMenu(menu);
+}
+
 HMENU BuildMainContextMenu() {
   int st = (vnx_running.load() || vnx_input_busy.load()) ? 3 : 0;
   HMENU m = CreatePopupMenu();
@@ -279,11 +286,7 @@ void OnCreate(HWND window) {
 
 void ShowMainContextMenu(HWND window) {
   if (vnx_picking.load()) return;
-  HMENU menu = BuildMainContextMenu();
-  POINT p;
-  GetCursorPos(&p);
-  TrackPopupMenu(menu, TPM_RIGHTBUTTON, p.x, p.y, 0, window, nullptr);
-  DestroyMenu(menu);
+  TrackMenuAtCursor(window, BuildMainContextMenu());
 }
 
 int ReadNumber() {

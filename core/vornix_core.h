@@ -107,6 +107,9 @@ void InsertMenuText(HMENU menu, int position, int state, int id, const char* tex
 void InsertMenuSeparator(HMENU menu, int position);
 void InsertSubMenu(HMENU menu, int position, const char* text, HMENU submenu);
 HMENU BuildMainMenuBar();
+// Tracks a popup menu at the cursor (right button allowed), commands going to
+// `owner`, then destroys it with its submenus.
+void TrackMenuAtCursor(HWND owner, HMENU menu);
 HMENU BuildMainContextMenu();   // states follow vnx_running / vnx_input_busy
 
 uint32_t MillisecondClock();

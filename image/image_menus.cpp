@@ -146,10 +146,7 @@ void ShowImageContextMenu(HWND window, int n, bool tool_menu) {
   if (!ImageInUse(n)) return;
   HMENU menu = tool_menu ? BuildImageToolMenu(unsigned(n)) : BuildImageMenu(window);
   if (!menu) return;
-  POINT at{0, 0};
-  GetCursorPos(&at);
-  TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr);
-  DestroyMenu(menu);  // with its submenus
+  TrackMenuAtCursor(window, menu);
 }
 
 bool RunImageToolCommand(HWND window, int n, int id) {

@@ -32,11 +32,7 @@ void ShowTextWindowMenu(int number) {
   // A waiting line input or a picking tool owns the mouse and keys meanwhile.
   if (vnx_input_busy.load() || vnx_picking.load()) return;
   if (!IsOpenTextWindow(number)) return;
-  HMENU menu = BuildTextWindowMenu(number);
-  POINT p;
-  GetCursorPos(&p);
-  TrackPopupMenu(menu, TPM_RIGHTBUTTON, p.x, p.y, 0, vnx_text_windows[number].window, nullptr);
-  DestroyMenu(menu);
+  TrackMenuAtCursor(vnx_text_windows[number].window, BuildTextWindowMenu(number));
 }
 
 // The banner goes to the window that asked, whichever console is current.
