@@ -12,6 +12,12 @@
 
 namespace boxes_test {
 
+inline RECT WorkArea() {
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  return work;
+}
+
 // A child's rectangle in its parent's client coordinates.
 inline RECT ChildRect(HWND child) {
   RECT r;

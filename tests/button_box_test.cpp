@@ -13,12 +13,6 @@ using namespace boxes_test;
 
 namespace {
 
-RECT WorkArea() {
-  RECT work;
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  return work;
-}
-
 class ButtonBox : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { VnxTestInit(); }
