@@ -238,6 +238,7 @@ void VnxExitSequence() {
   vnx_input_busy.store(0);
   vnx_stop_request.store(1);
   vnx_quit.store(1);
+  VnxWakeWorker();
   VNX_CloseAllLogs();
   uint32_t t0 = MillisecondClock();
   while (vnx_worker_thread && WaitForSingleObject(vnx_worker_thread, 0) == WAIT_TIMEOUT &&
@@ -406,9 +407,11 @@ void OnCommand(HWND window, int id) {
   switch (id) {
     case IDM_START:
       if (!vnx_running.load()) vnx_start_request.store(1);
+      VnxWakeWorker();
       break;
     case IDM_STOP:
       vnx_stop_request.store(1);
+      VnxWakeWorker();
       break;
     case IDM_EXIT:
       VnxExitSequence();
@@ -462,9 +465,11 @@ void OnKeyDown(HWND window, WPARAM key) {
       break;
     case 'S':
       if (!vnx_running.load()) vnx_start_request.store(1);
+      VnxWakeWorker();
       break;
     case 'C':
       vnx_stop_request.store(1);
+      VnxWakeWorker();
       break;
     default:
       break;

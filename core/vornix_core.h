@@ -46,6 +46,16 @@ extern std::atomic<int> vnx_quit;         // 0 run, 1 exit requested, 2 worker f
 extern std::atomic<int> vnx_input_busy;   // 0, or text window number + 1
 extern std::atomic<int> vnx_picking;
 
+// Waking the worker. Whoever sets a run-control flag or posts a request for
+// the worker calls VnxWakeWorker after the store, so the worker's waits end
+// at once instead of polling. VnxWaitForWork is the worker's message-aware
+// wait: it returns when a message arrives for the calling thread, when the
+// worker has been woken, when `extra` (optional) is signalled, or after
+// timeout_ms (INFINITE allowed). Answers 1 when `extra` was signalled, else 0.
+// Callers re-check their flags after every return.
+void VnxWakeWorker();
+int VnxWaitForWork(HANDLE extra, DWORD timeout_ms);
+
 // ---- main window command identifiers ---------------------------------------
 enum {
   IDM_START = 1001,

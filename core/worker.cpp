@@ -17,6 +17,28 @@ std::atomic<int> vnx_picking{0};
 // One-slot mailbox: the main thread fills it, the worker serves it.
 RequestMailbox vnx_request;
 
+namespace {
+// Auto-reset: a wake that arrives while nobody waits stays set for the next
+// wait, so a flag stored just before a wait begins is never missed.
+HANDLE WakeEvent() {
+  static HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  return event;
+}
+}  // namespace
+
+void VnxWakeWorker() {
+  if (HANDLE e = WakeEvent()) SetEvent(e);
+}
+
+int VnxWaitForWork(HANDLE extra, DWORD timeout_ms) {
+  HANDLE handles[2];
+  DWORD count = 0;
+  if (extra) handles[count++] = extra;
+  if (HANDLE e = WakeEvent()) handles[count++] = e;
+  const DWORD r = MsgWaitForMultipleObjectsEx(count, handles, timeout_ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  return (extra && r == WAIT_OBJECT_0) ? 1 : 0;
+}
+
 void VNX_DoEvents() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -64,6 +86,7 @@ int PostRequest(int code, Fill fill) {
   fill(vnx_request);
   vnx_request.done.store(0);
   vnx_request.code.store(code);
+  VnxWakeWorker();
   while (vnx_request.done.load() == 0) {
     PumpMessages();
     Sleep(0);
