@@ -1,10 +1,13 @@
 // The Save button: the frame in image 0 as a BMP, the readings and both band
-// profiles as text, four files named after the local time in the current
-// directory. A save never replaces an earlier one and reports "saved" only
-// when all four files were written.
+// profiles as text, and the frame's beam-analyze line as CSV: five files named
+// after the local time in the current directory. A save never replaces an
+// earlier one and reports "saved" only when all five files were written.
 #include "core/platform.h"
 
 #include "app/beam_app.h"
+#include "app/pure/analysis_csv.h"
+#include "app/pure/frame_readings.h"
+#include "app/pure/iso_analysis.h"
 #include "core/vornix_core.h"
 #include "image/image.h"
 #include "text/text_window.h"
@@ -16,8 +19,9 @@ namespace {
 
 bool Exists(const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-bool AnyOfTheFourExists(const std::string& base) {
-  return Exists(base + ".bmp") || Exists(base + ".txt") || Exists(base + "_x.dat") || Exists(base + "_y.dat");
+bool AnyOfTheFilesExists(const std::string& base) {
+  return Exists(base + ".bmp") || Exists(base + ".txt") || Exists(base + "_x.dat") || Exists(base + "_y.dat") ||
+         Exists(base + "_iso.csv");
 }
 
 // The local time as 14 digits; a second save within the same second (or a
@@ -29,10 +33,10 @@ std::string FreeBaseName() {
   char stamp[30];
   snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
            t.wSecond);
-  if (!AnyOfTheFourExists(stamp)) return stamp;
+  if (!AnyOfTheFilesExists(stamp)) return stamp;
   for (int suffix = 2; suffix < 100; suffix++) {
     std::string base = std::string(stamp) + "_" + std::to_string(suffix);
-    if (!AnyOfTheFourExists(base)) return base;
+    if (!AnyOfTheFilesExists(base)) return base;
   }
   return std::string();
 }
@@ -62,6 +66,25 @@ bool WriteProfile(FILE* f, const uint32_t* profile, int count) {
   return true;
 }
 
+// The line beam-analyze writes for the saved BMP: the frame as image 0 holds
+// it, with the run's correction table when it is on (and then its exponent in
+// the gc column, so `beam-analyze --gc EXPONENT` reproduces the line).
+bool WriteIsoLine(FILE* f, const std::string& bmp_name, const uint32_t* frame, const BeamRun& run) {
+  const uint8_t* table = run.gcOn ? run.gcTable : nullptr;
+  const double* gc = run.gcOn ? &run.gc : nullptr;
+  const FrameReadings readings = MeasureFrameReadings(frame, kBeamWidth, kBeamHeight, kBeamWidth, table);
+  IsoFrame iso_frame;
+  iso_frame.pixels = frame;
+  iso_frame.width = kBeamWidth;
+  iso_frame.height = kBeamHeight;
+  iso_frame.stride = kBeamWidth;
+  iso_frame.table = table;
+  IsoWorkspace work;
+  const IsoResult iso = IsoAnalyse(iso_frame, &work);
+  return fprintf(f, "%s\n%s\n", AnalysisCsvHeader(gc != nullptr).c_str(),
+                 AnalysisCsvLine(bmp_name, kBeamWidth, kBeamHeight, readings, iso, gc).c_str()) >= 0;
+}
+
 }  // namespace
 
 void SaveMeasurement(const BeamRun& run) {
@@ -83,6 +106,12 @@ void SaveMeasurement(const BeamRun& run) {
     note(base + "_x.dat");
   if (!WriteTextFile(base + "_y.dat", [&](FILE* f) { return WriteProfile(f, run.profileY, kBeamHeight); }))
     note(base + "_y.dat");
+  // The frame is image 0's pixels, as the BMP holds them; without image 0 there is none.
+  const ImageRecord& r0 = vnx_images[0];
+  const bool frame_there = r0.in_use && r0.bits == 32 && r0.width == kBeamWidth && r0.height == kBeamHeight;
+  if (!frame_there ||
+      !WriteTextFile(base + "_iso.csv", [&](FILE* f) { return WriteIsoLine(f, base + ".bmp", vnx_pixels32[0], run); }))
+    note(base + "_iso.csv");
 
   if (failed.empty()) {
     VNX_Printf("saved : %s\n", base.c_str());

@@ -1,10 +1,13 @@
-// The Save button with the simulated camera: the four files of a save and
+// The Save button with the simulated camera: the five files of a save and
 // their exact bytes, the BMP holding the frame without the centre cross,
-// saves that never replace earlier ones, and failures that are reported as
-// such.
+// the frame's analysis line with the correction as it was, saves that never
+// replace earlier ones, and failures that are reported as such.
 #include "core/platform.h"
 
 #include "app/beam_app.h"
+#include "app/pure/analysis_csv.h"
+#include "app/pure/frame_readings.h"
+#include "app/pure/iso_analysis.h"
 #include "boxes/boxes.h"
 #include "capture/capture.h"
 #include "capture/capture_private.h"
@@ -38,14 +41,16 @@ void Observe(const BeamRun& state, const uint32_t* frame) {
   if (g_script) g_script(int(g_passes.size()) - 1);
 }
 
-void PressSave() {
-  HWND b = vnx_button_windows[kButtonSave];
+void PressButton(int index) {
+  HWND b = vnx_button_windows[index];
   RECT r;
   GetClientRect(b, &r);
   LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
   PostMessageW(b, WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageW(b, WM_LBUTTONUP, 0, at);
 }
+
+void PressSave() { PressButton(kButtonSave); }
 
 // By full path: one test saves from another current directory.
 std::string LogName() {
@@ -98,7 +103,7 @@ std::string RunMain(int frames) {
 // Files of the current directory with these endings.
 std::set<std::string> Outputs() {
   std::set<std::string> names;
-  for (const char* pattern : {"*.bmp", "*.txt", "*.dat"}) {
+  for (const char* pattern : {"*.bmp", "*.txt", "*.dat", "*.csv"}) {
     WIN32_FIND_DATAA found;
     HANDLE h = FindFirstFileA(pattern, &found);
     if (h == INVALID_HANDLE_VALUE) continue;
@@ -126,6 +131,21 @@ std::string ExpectedReadings(const BeamRun& s) {
   snprintf(text, sizeof text, "%s\r\nmax: %3d, min: %3d\r\n px: %3d,  py: %3d\r\n dx: %3d,  dy: %3d\r\n",
            s.gcOn ? "gc on" : "gc off", s.max, s.min, s.cx, s.cy, s.dx, s.dy);
   return text;
+}
+
+// The _iso.csv of a frame saved as `bmp`, by the plain analysis, with the
+// correction table and its exponent when the run had it on.
+std::string ExpectedIsoFile(const std::string& bmp, const Pass& p) {
+  const uint8_t* table = p.state.gcOn ? p.state.gcTable : nullptr;
+  const double* gc = p.state.gcOn ? &p.state.gc : nullptr;
+  IsoFrame f;
+  f.pixels = p.frame.data();
+  f.width = 640;
+  f.height = 480;
+  f.stride = 640;
+  f.table = table;
+  const FrameReadings r = MeasureFrameReadings(p.frame.data(), 640, 480, 640, table);
+  return AnalysisCsvHeader(gc != nullptr) + "\r\n" + AnalysisCsvLine(bmp, 640, 480, r, IsoAnalyseReference(f), gc) + "\r\n";
 }
 
 std::string ExpectedProfile(const uint32_t* profile, int count) {
@@ -228,7 +248,8 @@ TEST_F(BeamSave, SaveWritesTheFrameReadingsAndProfiles) {
   std::string base = SavedName(console);
   ASSERT_EQ(14u, base.size()) << console;
   EXPECT_EQ(std::string::npos, base.find_first_not_of("0123456789"));
-  EXPECT_EQ((std::set<std::string>{base + ".bmp", base + ".txt", base + "_x.dat", base + "_y.dat"}), Outputs());
+  EXPECT_EQ((std::set<std::string>{base + ".bmp", base + ".txt", base + "_x.dat", base + "_y.dat", base + "_iso.csv"}),
+            Outputs());
   EXPECT_EQ("", NotSavedLine(console)) << console;
 
   const Pass& saved = g_passes[2];
@@ -250,6 +271,30 @@ TEST_F(BeamSave, SaveWritesTheFrameReadingsAndProfiles) {
   ASSERT_FALSE(bmp.empty());
   EXPECT_EQ(0, DifferentPixels(bmp, saved.frame));
   EXPECT_EQ(0u, current_after_save) << "image 0 stays current until the next pass selects images 1 and 2";
+
+  const std::string iso = ReadFile(base + "_iso.csv");
+  EXPECT_EQ(ExpectedIsoFile(base + ".bmp", saved), iso);
+  EXPECT_EQ(0u, iso.find(AnalysisCsvHeader(false) + "\r\n" + base + ".bmp,640,480,")) << iso;
+  EXPECT_NE(std::string::npos, iso.find(",ok\r\n")) << "the simulated beam is analysed: " << iso;
+}
+
+// With the correction on, the line is the one of `beam-analyze --gc 2.2`:
+// the table applied and the exponent in the gc column.
+TEST_F(BeamSave, TheIsoLineCarriesTheCorrectionWhenItIsOn) {
+  g_script = [&](int pass) {
+    if (pass == 0) PressButton(kButtonCorrection);  // on from pass 1
+    if (pass == 1) PressSave();                      // served in pass 2
+  };
+  std::string console = RunMain(3);
+  std::string base = SavedName(console);
+  ASSERT_FALSE(base.empty()) << console;
+  const Pass& saved = g_passes[2];
+  ASSERT_EQ(1, saved.state.gcOn);
+  const std::string iso = ReadFile(base + "_iso.csv");
+  EXPECT_EQ(ExpectedIsoFile(base + ".bmp", saved), iso);
+  EXPECT_EQ(0u, iso.find(AnalysisCsvHeader(true) + "\r\n")) << iso;
+  EXPECT_NE(std::string::npos, iso.find(",ok,2.2\r\n")) << iso;
+  EXPECT_EQ(0u, ReadFile(base + ".txt").find("gc on\r\n"));
 }
 
 TEST_F(BeamSave, FirstFrameAfterStartGivesTheCentreAndGammaOff) {
@@ -282,7 +327,7 @@ TEST_F(BeamSave, ASecondSaveNeverReplacesTheFirst) {
     FileTimeToSystemTime(&later, &s);
     char base[32];
     snprintf(base, sizeof base, "%04d%02d%02d%02d%02d%02d", s.wYear, s.wMonth, s.wDay, s.wHour, s.wMinute, s.wSecond);
-    for (const char* ending : {".bmp", ".txt", "_x.dat", "_y.dat"}) {
+    for (const char* ending : {".bmp", ".txt", "_x.dat", "_y.dat", "_iso.csv"}) {
       std::ofstream(std::string(base) + ending) << "earlier save";
       earlier.push_back(std::string(base) + ending);
     }
@@ -309,7 +354,36 @@ TEST_F(BeamSave, ASecondSaveNeverReplacesTheFirst) {
     EXPECT_TRUE(ExpectedProfile(s.profileX, 640) == ReadFile(bases[i] + "_x.dat")) << bases[i];
     EXPECT_EQ(0, DifferentPixels(BmpPixels(bases[i] + ".bmp"), g_passes[i + 1].frame));
   }
-  EXPECT_EQ(earlier.size() + 8, Outputs().size());
+  EXPECT_EQ(earlier.size() + 10, Outputs().size());
+}
+
+// Any one of the five files takes the name: an earlier _iso.csv alone makes the save take a suffix.
+TEST_F(BeamSave, AnEarlierAnalysisFileAloneTakesTheName) {
+  std::vector<std::string> earlier;
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  FILETIME ft;
+  SystemTimeToFileTime(&t, &ft);
+  for (int i = 0; i < 30; i++) {
+    ULARGE_INTEGER v{{ft.dwLowDateTime, ft.dwHighDateTime}};
+    v.QuadPart += uint64_t(i) * 10000000u;
+    FILETIME later{v.LowPart, v.HighPart};
+    SYSTEMTIME s;
+    FileTimeToSystemTime(&later, &s);
+    char base[40];
+    snprintf(base, sizeof base, "%04d%02d%02d%02d%02d%02d_iso.csv", s.wYear, s.wMonth, s.wDay, s.wHour, s.wMinute,
+             s.wSecond);
+    std::ofstream(base) << "earlier analysis";
+    earlier.push_back(base);
+  }
+  g_script = [](int pass) {
+    if (pass == 0) PressSave();
+  };
+  std::string console = RunMain(2);
+  for (const std::string& name : earlier) EXPECT_EQ("earlier analysis", ReadFile(name)) << name;
+  std::string base = SavedName(console);
+  ASSERT_EQ(16u, base.size()) << console;
+  EXPECT_EQ("_2", base.substr(14));
 }
 
 TEST_F(BeamSave, FilesThatCannotBeCreatedAreNamedAndNothingClaimsSuccess) {
@@ -325,7 +399,8 @@ TEST_F(BeamSave, FilesThatCannotBeCreatedAreNamedAndNothingClaimsSuccess) {
   EXPECT_TRUE(SavedNames(console).empty()) << console;
   std::string line = NotSavedLine(console);
   ASSERT_NE("", line) << console;
-  for (const char* ending : {".bmp", ".txt", "_x.dat", "_y.dat"}) EXPECT_NE(std::string::npos, line.find(ending)) << line;
+  for (const char* ending : {".bmp", ".txt", "_x.dat", "_y.dat", "_iso.csv"})
+    EXPECT_NE(std::string::npos, line.find(ending)) << line;
 }
 
 TEST_F(BeamSave, WithoutImageZeroNoOtherImageIsSavedInItsPlace) {
@@ -339,6 +414,7 @@ TEST_F(BeamSave, WithoutImageZeroNoOtherImageIsSavedInItsPlace) {
   EXPECT_TRUE(SavedNames(console).empty()) << console;
   std::string line = NotSavedLine(console);
   EXPECT_NE(std::string::npos, line.find(".bmp")) << console;
+  EXPECT_NE(std::string::npos, line.find("_iso.csv")) << "no frame, no analysis: " << console;
   EXPECT_EQ(std::string::npos, line.find(".txt")) << "the text files were written: " << console;
   int bmps = 0;
   for (const std::string& n : Outputs()) bmps += n.size() > 4 && n.substr(n.size() - 4) == ".bmp";

@@ -8,9 +8,12 @@
 // The machine is shared: every figure is the best of several blocks of frames,
 // and the blocks of all contenders are run in turns.
 #include "app/pure/beam_analysis.h"
+#include "app/pure/iso_analysis.h"
 #include "tests/bench/beam_frames.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +146,78 @@ int CheckIdentity(const std::vector<BeamFrameSpec>& specs, const std::vector<std
 
 const char* LevelName(int level) { return level == 2 ? "AVX2" : level == 1 ? "SSE2" : "plain C++"; }
 
+// The second-moment (ISO) analysis of every frame: the fast version at each
+// level and the plain one, with and without the correction table, timed in
+// turns like the pass above. Returns the number of frames where they differ.
+int IsoFigures(const std::vector<BeamFrameSpec>& specs, const std::vector<std::vector<uint32_t>>& frames, int count,
+               int blocks, int best_level) {
+  uint8_t table[256];
+  BuildGcTable(kDefaultExponent, table);
+  auto frame_of = [&](size_t i, bool gc) {
+    IsoFrame f;
+    f.pixels = frames[i % frames.size()].data();
+    f.width = kBeamWidth;
+    f.height = kBeamHeight;
+    f.stride = kBeamWidth;
+    f.table = gc ? table : nullptr;
+    return f;
+  };
+  int differ = 0;
+  IsoWorkspace work;
+  for (int level = 0; level <= best_level; ++level) {
+    BeamLimitSimdLevel(level);
+    for (int gc = 0; gc < 2; ++gc)
+      for (size_t i = 0; i < frames.size(); ++i) {
+        const IsoResult a = IsoAnalyse(frame_of(i, gc), &work), b = IsoAnalyseReference(frame_of(i, gc));
+        auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * std::max(1.0, std::fabs(y)); };
+        if (a.status != b.status || a.passes != b.passes || !near(a.xc, b.xc) || !near(a.yc, b.yc) ||
+            !near(a.major, b.major) || !near(a.minor, b.minor) || !near(a.angle, b.angle) ||
+            !near(a.saturatedPercent, b.saturatedPercent)) {
+          ++differ;
+          std::printf("  ISO DIFFERENT: %s (gc %s, level %d)\n", specs[i].name.c_str(), gc ? "on" : "off", level);
+        }
+      }
+  }
+  std::printf("\nISO analysis (background, first estimate, rectangle passes) per frame; fast and plain %s\n",
+              differ ? "DIFFERENT" : "agree on every frame at every level");
+  std::printf("  %-40s %10s %8s\n", "", "ms", "fps");
+  struct Entry {
+    std::string name;
+    int level, gc;
+    bool plain;
+    double best;
+  };
+  std::vector<Entry> entries;
+  for (int gc = 0; gc < 2; ++gc) {
+    const char* g = gc ? ", gc on" : "";
+    entries.push_back({std::string("plain reference") + g, best_level, gc, true, 1e30});
+    for (int level = 0; level <= best_level; ++level)
+      entries.push_back({std::string("fast, ") + LevelName(level) + g, level, gc, false, 1e30});
+  }
+  const int per_block = count / blocks > 1 ? count / blocks : 1;
+  size_t next = 0;
+  int passes = 0, analysed = 0;
+  for (int b = 0; b <= blocks; ++b)   // block 0 warms up
+    for (Entry& e : entries) {
+      BeamLimitSimdLevel(e.level);
+      const int n = e.plain ? per_block / 8 + 1 : per_block;
+      auto start = Clock::now();
+      for (int i = 0; i < n; ++i) {
+        const IsoFrame f = frame_of(next++, e.gc);
+        const IsoResult r = e.plain ? IsoAnalyseReference(f) : IsoAnalyse(f, &work);
+        passes += r.passes;
+        ++analysed;
+      }
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / n;
+      if (b > 0 && ms < e.best) e.best = ms;
+    }
+  for (const Entry& e : entries)
+    std::printf("  %-40s %10.4f %8.0f\n", e.name.c_str(), e.best, 1000 / e.best);
+  std::printf("  mean rectangle passes per frame over the set: %.2f\n", double(passes) / analysed);
+  BeamLimitSimdLevel(best_level);
+  return differ;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,5 +285,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < count; ++i) Pass<true>(run.get(), frames[i % frames.size()].data(), &b, true, stages);
   std::printf("\nsteps at %s (copy and scan apart), mean ms per frame:\n", LevelName(best_level));
   for (int i = 0; i < kStages; ++i) std::printf("  %-30s %8.4f\n", kStageNames[i], stages[i] / count);
+
+  differ += IsoFigures(specs, frames, count, blocks, best_level);
   return differ ? 1 : 0;
 }

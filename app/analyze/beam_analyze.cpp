@@ -1,0 +1,170 @@
+// beam-analyze: the profiler's readings and the second-moment (ISO) analysis
+// of image files, as CSV on standard output, for scripts and spreadsheets.
+//   beam-analyze [--gc EXPONENT] FILE...
+// Exit code 0 when every file was analysed, 1 when any could not be, 2 for a
+// usage error. Image files are read through GDI+ (BMP, PNG, JPEG, GIF, TIFF).
+#include "core/platform.h"
+
+#include "app/pure/analysis_csv.h"
+#include "app/pure/beam_analysis.h"
+#include "app/pure/frame_readings.h"
+#include "app/pure/iso_analysis.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kUsage[] =
+    "usage: beam-analyze [--gc EXPONENT] FILE...\n"
+    "Writes the beam readings of each image file as CSV to standard output:\n"
+    "the profiler's max, min, cx, cy, dx, dy and the ISO 11146 centroid,\n"
+    "D4-sigma diameters, angle and ellipticity, and the saturated share.\n"
+    "  --gc EXPONENT  apply the gamma-correction table of this exponent\n"
+    "                 (0.05 to 20) first, as the gc on/off button does\n"
+    "Exit code: 0 all files analysed, 1 some could not be, 2 usage error.\n";
+
+int Usage(const char* problem) {
+  if (problem) std::fprintf(stderr, "beam-analyze: %s\n", problem);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+// The argument as the ANSI text the CSV carries.
+std::string Narrow(const wchar_t* text) {
+  int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::string();
+  std::string out(size_t(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text, -1, &out[0], n, nullptr, nullptr);
+  out.resize(size_t(n) - 1);
+  return out;
+}
+
+struct Picture {
+  const char* failure = nullptr;   // null when the pixels are there
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;    // 0x00RRGGBB, rows top-down
+};
+
+Picture Load(const wchar_t* path) {
+  Picture p;
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    p.failure = "file not found";
+    return p;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    p.failure = "not an image";
+    return p;
+  }
+  Gdiplus::Bitmap bitmap(path);
+  if (bitmap.GetLastStatus() != Gdiplus::Ok) {
+    p.failure = "not an image";
+    return p;
+  }
+  const UINT width = bitmap.GetWidth(), height = bitmap.GetHeight();
+  if (width == 0 || height == 0) {
+    p.failure = "empty frame";
+    return p;
+  }
+  if (width > UINT(kIsoMaxSide) || height > UINT(kIsoMaxSide) || uint64_t(width) * height > uint64_t(kIsoMaxPixels)) {
+    p.failure = "frame too large";
+    return p;
+  }
+  Gdiplus::BitmapData data;
+  Gdiplus::Rect all(0, 0, INT(width), INT(height));
+  if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppRGB, &data) != Gdiplus::Ok) {
+    p.failure = "not an image";
+    return p;
+  }
+  p.width = int(width);
+  p.height = int(height);
+  p.pixels.resize(size_t(width) * height);
+  for (UINT y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride);
+    for (UINT x = 0; x < width; ++x) p.pixels[size_t(y) * width + x] = row[x] & 0x00FFFFFFu;
+  }
+  bitmap.UnlockBits(&data);
+  return p;
+}
+
+// The exponent of --gc: a whole number text within the button's bounds.
+bool ParseExponent(const wchar_t* text, double* gc) {
+  if (!text || !*text) return false;
+  wchar_t* end = nullptr;
+  const double v = std::wcstod(text, &end);
+  if (!end || *end != 0) return false;
+  if (!(v >= kMinExponent && v <= kMaxExponent)) return false;
+  *gc = v;
+  return true;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  double gc = 0;
+  bool with_gc = false;
+  std::vector<const wchar_t*> files;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const wchar_t* a = argv[i];
+    if (options && std::wcscmp(a, L"--") == 0) {
+      options = false;
+    } else if (options && (std::wcscmp(a, L"--help") == 0 || std::wcscmp(a, L"-h") == 0)) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (options && std::wcscmp(a, L"--gc") == 0) {
+      if (i + 1 >= argc || !ParseExponent(argv[i + 1], &gc)) return Usage("--gc needs an exponent from 0.05 to 20");
+      with_gc = true;
+      ++i;
+    } else if (options && std::wcsncmp(a, L"--gc=", 5) == 0) {
+      if (!ParseExponent(a + 5, &gc)) return Usage("--gc needs an exponent from 0.05 to 20");
+      with_gc = true;
+    } else if (options && a[0] == L'-' && a[1] != 0) {
+      return Usage(("unknown option " + Narrow(a)).c_str());
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.empty()) return Usage("no image file given");
+
+  uint8_t table[256];
+  if (with_gc) BuildGcTable(gc, table);
+  const double* gc_column = with_gc ? &gc : nullptr;
+
+  Gdiplus::GdiplusStartupInput input;
+  ULONG_PTR token = 0;
+  if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) {
+    std::fprintf(stderr, "beam-analyze: the imaging library (GDI+) did not start\n");
+    return 1;
+  }
+  std::printf("%s\n", AnalysisCsvHeader(with_gc).c_str());
+  int failed = 0;
+  IsoWorkspace work;
+  for (const wchar_t* file : files) {
+    const std::string name = Narrow(file);
+    Picture p = Load(file);
+    if (p.failure) {
+      std::printf("%s\n", AnalysisCsvFailure(name, p.failure, gc_column).c_str());
+      ++failed;
+      continue;
+    }
+    const uint8_t* t = with_gc ? table : nullptr;
+    const FrameReadings readings = MeasureFrameReadings(p.pixels.data(), p.width, p.height, p.width, t);
+    IsoFrame frame;
+    frame.pixels = p.pixels.data();
+    frame.width = p.width;
+    frame.height = p.height;
+    frame.stride = p.width;
+    frame.table = t;
+    const IsoResult iso = IsoAnalyse(frame, &work);
+    std::printf("%s\n", AnalysisCsvLine(name, p.width, p.height, readings, iso, gc_column).c_str());
+    std::fflush(stdout);
+  }
+  Gdiplus::GdiplusShutdown(token);
+  std::fflush(stdout);
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,29 @@
+// The CSV of the image-file analyser (beam-analyze) and of Save's _iso.csv:
+// one header line, then one line per frame:
+//   file,width,height,max,min,cx,cy,dx,dy,xc,yc,d4s_major,d4s_minor,angle_deg,
+//   ellipticity,saturated_pct,status
+// and, when the gamma-correction table was applied, a last column gc with its
+// exponent (written so that it reads back as the same number).
+#pragma once
+
+#include "app/pure/frame_readings.h"
+#include "app/pure/iso_analysis.h"
+
+#include <string>
+
+// The header, without a line end. with_gc: the gc column is there.
+std::string AnalysisCsvHeader(bool with_gc);
+
+// The line of an analysed frame, without a line end. gc: the exponent whose
+// table was applied, or null. Fields the status gives no value for are empty.
+std::string AnalysisCsvLine(const std::string& file, int width, int height, const FrameReadings& readings,
+                            const IsoResult& iso, const double* gc);
+
+// The line of a file that gave no frame: every number empty, the reason as status.
+std::string AnalysisCsvFailure(const std::string& file, const char* reason, const double* gc);
+
+// A file name as a CSV field: quoted when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text);
+
+// The shortest decimal text of x that reads back as x.
+std::string ShortestDecimal(double x);

@@ -1,0 +1,566 @@
+// ISO second-moment analysis: the shared steps and the fast version.
+//
+// The fast version turns the frame into one 16-bit level per pixel (L - 32768,
+// so that SSE2's signed 16-bit multiply-adds take it) in a single pass that
+// also sums the background, then sums rows: each pass over the rectangle
+// takes only the run of pixels of each row that lies inside, and the
+// moments of a run come from sums of L, L x and L x^2 along it, all exact
+// integers. The counts and geometry of a run are closed forms.
+#include "app/pure/iso_private.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ISO_SSE2 1
+#endif
+
+// ---- shared steps --------------------------------------------------------------
+
+const char* IsoStatusText(IsoStatus status) {
+  switch (status) {
+    case IsoStatus::kOk: return "ok";
+    case IsoStatus::kNotConverged: return "not converged";
+    case IsoStatus::kEmptyFrame: return "empty frame";
+    case IsoStatus::kTooLarge: return "frame too large";
+    case IsoStatus::kNoBeam: return "no beam";
+    case IsoStatus::kNoWidth: return "no width";
+    case IsoStatus::kNegativeMoments: return "negative moments";
+  }
+  return "unknown";
+}
+
+namespace iso {
+
+namespace {
+
+// x within [lo, hi], rounding down; lo for NaN.
+int ClampFloor(double x, int lo, int hi) {
+  if (!(x >= lo)) return lo;
+  if (x >= hi) return hi;
+  return int(std::floor(x));
+}
+
+// The first x of lo..hi where `p` holds, for a p that is false and then true
+// along the row; hi + 1 when it never holds. Starts at `hint` and widens its
+// steps, so a good hint costs two evaluations.
+template <class P>
+int FirstTrue(const P& p, int lo, int hi, int hint) {
+  if (lo > hi) return lo;
+  hint = std::min(std::max(hint, lo), hi);
+  int bad = lo - 1, good = hi + 1;   // p false at bad and before, true at good and after
+  if (p(hint)) {
+    good = hint;
+    for (int step = 1; good - step > bad; step *= 2) {
+      if (p(good - step)) {
+        good -= step;
+      } else {
+        bad = good - step;
+        break;
+      }
+    }
+  } else {
+    bad = hint;
+    for (int step = 1; bad + step < good; step *= 2) {
+      if (!p(bad + step)) {
+        bad += step;
+      } else {
+        good = bad + step;
+        break;
+      }
+    }
+  }
+  while (good - bad > 1) {
+    const int mid = bad + (good - bad) / 2;
+    if (p(mid))
+      good = mid;
+    else
+      bad = mid;
+  }
+  return good;
+}
+
+}  // namespace
+
+bool RectRowSpan(const Rect& r, int y, int xlo, int xhi, int* x0, int* x1) {
+  int lo = xlo, hi = xhi;
+  const double dy = double(y) - r.yc;
+  // Each bound is monotonic along the row: where it holds is a prefix or a
+  // suffix of the row (or all or nothing when the coordinate does not depend on x).
+  auto apply = [&](auto holds, double slope, double boundary) {
+    if (lo > hi) return;
+    if (slope == 0) {
+      if (!holds(lo)) lo = hi + 1;
+      return;
+    }
+    const int guess = ClampFloor(boundary, xlo - 1, xhi + 1);
+    if (slope > 0) {   // suffix
+      lo = std::max(lo, FirstTrue(holds, lo, hi, guess + 1));
+    } else {           // prefix: the last x where it holds
+      hi = std::min(hi, FirstTrue([&](int x) { return !holds(x); }, lo, hi, guess + 1) - 1);
+    }
+  };
+  // Along = (x - xc) c + dy s rises with x when c > 0.
+  apply([&](int x) { return Along(r, x, y) >= -r.a; }, r.c, r.xc + (-r.a - dy * r.s) / r.c);
+  apply([&](int x) { return Along(r, x, y) <= r.a; }, -r.c, r.xc + (r.a - dy * r.s) / r.c);
+  // Across = dy c - (x - xc) s falls with x when s > 0.
+  apply([&](int x) { return Across(r, x, y) >= -r.b; }, -r.s, r.xc + (dy * r.c + r.b) / r.s);
+  apply([&](int x) { return Across(r, x, y) <= r.b; }, r.s, r.xc + (dy * r.c - r.b) / r.s);
+  *x0 = lo;
+  *x1 = hi;
+  return lo <= hi;
+}
+
+Shape ShapeOf(const MomentSums& s, double background) {
+  Shape shape;
+  double m[kMoments];
+  for (int k = 0; k < kMoments; ++k) m[k] = s.level[k].Value() - background * s.count[k].Value();
+  if (!(m[k00] > 0)) return shape;   // kNoBeam
+  const double x = m[k10] / m[k00], y = m[k01] / m[k00];
+  const double xx = m[k20] / m[k00], yy = m[k02] / m[k00];
+  const double sxx = xx - x * x, syy = yy - y * y, sxy = m[k11] / m[k00] - x * y;
+  if (!std::isfinite(sxx) || !std::isfinite(syy) || !std::isfinite(sxy)) return shape;
+  // What rounding leaves of moments that are zero.
+  const double tiny = 1e-12 * (std::fabs(xx) + std::fabs(yy) + 1.0);
+  const double sum = sxx + syy;
+  if (std::fabs(sum) <= tiny) {
+    shape.status = IsoStatus::kNoWidth;
+    return shape;
+  }
+  const double root = std::sqrt((sxx - syy) * (sxx - syy) + 4.0 * sxy * sxy);
+  double minor2 = sum - root;
+  if (sum < 0 || minor2 < -tiny) {
+    shape.status = IsoStatus::kNegativeMoments;
+    return shape;
+  }
+  if (minor2 < 0) minor2 = 0;
+  const double k = 2.0 * std::sqrt(2.0);
+  shape.status = IsoStatus::kOk;
+  shape.xc = x;
+  shape.yc = y;
+  shape.major = k * std::sqrt(sum + root);
+  shape.minor = k * std::sqrt(minor2);
+  shape.theta = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
+  return shape;
+}
+
+LevelStats SumCorners(const IsoFrame& f) {
+  const int cw = CornerSize(f.width), ch = CornerSize(f.height);
+  const int xs[2] = {0, f.width - cw}, ys[2] = {0, f.height - ch};
+  LevelStats s;
+  for (int y0 : ys)
+    for (int x0 : xs)
+      for (int y = y0; y < y0 + ch; ++y)
+        for (int x = x0; x < x0 + cw; ++x) s.Add(PixelWeightedSum(f.pixels[size_t(y) * size_t(f.stride) + size_t(x)], f.table));
+  return s;
+}
+
+IsoResult Finish(const IsoFrame& f, const Shape& shape, IsoResult r) {
+  r.xc = shape.xc + f.width / 2;
+  r.yc = shape.yc + f.height / 2;
+  r.major = shape.major;
+  r.minor = shape.minor;
+  r.ellipticity = shape.major > 0 ? shape.minor / shape.major : 0.0;
+  // Rows run downwards: counter-clockwise on the screen is the other way round.
+  double angle = -shape.theta * (180.0 / 3.14159265358979323846);
+  if (angle <= -90.0) angle += 180.0;
+  if (angle > 90.0) angle -= 180.0;
+  r.angle = angle;
+  return r;
+}
+
+}  // namespace iso
+
+// ---- the fast version --------------------------------------------------------------
+
+namespace {
+
+using iso::LevelStats;
+using iso::MomentSums;
+using iso::Rect;
+
+constexpr int kLevelOffset = 32768;
+
+// Sums over a run of a row in absolute x: of S = L - 32768 (s0, s1, s2 for
+// S, S x, S x^2) and, for a threshold, of the pixels taken (n0, n1, n2).
+struct RunSums {
+  int64_t s0 = 0, s1 = 0, s2 = 0;
+  int64_t n0 = 0, n1 = 0, n2 = 0;
+};
+
+// Sum of x and of x^2 for x = a..b (0 <= a <= b).
+inline int64_t SumTo(int64_t n) { return n * (n + 1) / 2; }
+inline int64_t SquaresTo(int64_t n) { return n * (n + 1) * (2 * n + 1) / 6; }
+
+// A row's sums into the frame's, shifted to coordinates relative to the middle.
+void AddRun(MomentSums* m, int y_rel, int ox, const RunSums& r) {
+  // Sums of L from sums of S: L = S + 32768 on every pixel taken.
+  const int64_t l0 = r.s0 + kLevelOffset * r.n0;
+  const int64_t l1 = r.s1 + kLevelOffset * r.n1;
+  const int64_t l2 = r.s2 + kLevelOffset * r.n2;
+  const int64_t o = ox;
+  m->AddRow(y_rel, l0, l1 - o * l0, l2 - 2 * o * l1 + o * o * l0, r.n0, r.n1 - o * r.n0,
+            r.n2 - 2 * o * r.n1 + o * o * r.n0);
+}
+
+inline bool IsSaturated(uint32_t p) {
+  return (p & 0xFF) == 0xFF || (p & 0xFF00) == 0xFF00 || (p & 0xFF0000) == 0xFF0000;
+}
+
+using RowExtremes = IsoWorkspace::RowLevels;
+
+bool UseSse2() {
+#if ISO_SSE2
+  return BeamSimdLevel() >= 1;
+#else
+  return false;
+#endif
+}
+
+// Runs of S without SIMD.
+template <bool kThreshold>
+void RunPlain(const int16_t* row, int x0, int x1, int cut_s, RunSums* out) {
+  for (int x = x0; x <= x1; ++x) {
+    const int64_t s = row[x];
+    if (kThreshold && s < cut_s) continue;
+    out->s0 += s;
+    out->s1 += s * x;
+    out->s2 += s * x * x;
+    if (kThreshold) {
+      out->n0 += 1;
+      out->n1 += x;
+      out->n2 += int64_t(x) * x;
+    }
+  }
+}
+
+#if ISO_SSE2
+
+// Positions 0..63 within a stretch of 64 pixels and their squares, and masks
+// for the last, partial block of a run.
+struct alignas(16) IndexTables {
+  int16_t index[64];
+  int16_t square[64];
+  int16_t tail[16];
+  IndexTables() {
+    for (int i = 0; i < 64; ++i) {
+      index[i] = int16_t(i);
+      square[i] = int16_t(i * i);
+    }
+    for (int i = 0; i < 16; ++i) tail[i] = int16_t(i < 8 ? -1 : 0);
+  }
+};
+const IndexTables kTables;
+
+inline int64_t Lanes64(__m128i v) {
+  alignas(16) int32_t lane[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lane), v);
+  return int64_t(lane[0]) + lane[1] + lane[2] + lane[3];
+}
+
+// Runs of S, 64 pixels a stretch. Within a stretch the positions i = 0..63
+// fit 16 bits (and i^2 too), so pmaddwd gives S i and S i^2 in 32-bit lanes
+// without overflow (|S| <= 32768, sum over a lane < 2^31); each stretch is
+// then moved to its place in 64 bits.
+template <bool kThreshold>
+void RunSse2(const int16_t* row, int x0, int x1, int cut_s, RunSums* out) {
+  const __m128i ones = _mm_set1_epi16(1);
+  // cut_s is above -32768 here: a cut that takes every pixel is a plain run.
+  const __m128i below_cut = _mm_set1_epi16(int16_t(cut_s - 1));
+  for (int q = x0; q <= x1; q += 64) {
+    const int end = std::min(q + 63, x1);
+    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, c0 = a0, c1 = a0, c2 = a0;
+    bool any = false;
+    for (int k = 0, x = q; x <= end; ++k, x += 8) {
+      __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      const int left = end - x + 1;
+      __m128i m;
+      if (kThreshold) {
+        m = _mm_cmpgt_epi16(s, below_cut);
+        if (left < 8) m = _mm_and_si128(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTables.tail + 8 - left)));
+        if (_mm_movemask_epi8(m) == 0) continue;
+        s = _mm_and_si128(s, m);
+      } else if (left < 8) {
+        s = _mm_and_si128(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTables.tail + 8 - left)));
+      }
+      any = true;
+      const __m128i iv = _mm_load_si128(reinterpret_cast<const __m128i*>(kTables.index + 8 * k));
+      const __m128i i2 = _mm_load_si128(reinterpret_cast<const __m128i*>(kTables.square + 8 * k));
+      a0 = _mm_add_epi32(a0, _mm_madd_epi16(s, ones));
+      a1 = _mm_add_epi32(a1, _mm_madd_epi16(s, iv));
+      a2 = _mm_add_epi32(a2, _mm_madd_epi16(s, i2));
+      if (kThreshold) {   // m is -1 on the pixels taken
+        c0 = _mm_sub_epi32(c0, _mm_madd_epi16(m, ones));
+        c1 = _mm_sub_epi32(c1, _mm_madd_epi16(m, iv));
+        c2 = _mm_sub_epi32(c2, _mm_madd_epi16(m, i2));
+      }
+    }
+    if (!any) continue;
+    const int64_t Q = q;
+    const int64_t t0 = Lanes64(a0), t1 = Lanes64(a1), t2 = Lanes64(a2);
+    out->s0 += t0;
+    out->s1 += Q * t0 + t1;
+    out->s2 += Q * Q * t0 + 2 * Q * t1 + t2;
+    if (kThreshold) {
+      const int64_t n0 = Lanes64(c0), n1 = Lanes64(c1), n2 = Lanes64(c2);
+      out->n0 += n0;
+      out->n1 += Q * n0 + n1;
+      out->n2 += Q * Q * n0 + 2 * Q * n1 + n2;
+    }
+  }
+}
+
+// True when a byte of R, G or B (not the top byte of a word) is 255.
+inline bool SaturatedByte(__m128i top) {
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(top, rgb), _mm_set1_epi8(-1))) != 0;
+}
+
+inline __m128i WeightedSum4(__m128i p) {
+  const __m128i rb_mask = _mm_set1_epi32(0x00FF00FF);
+  const __m128i k_rb = _mm_set1_epi32((77 << 16) | 29);
+  const __m128i k_g = _mm_set1_epi32(149);
+  __m128i rb = _mm_madd_epi16(_mm_and_si128(p, rb_mask), k_rb);
+  __m128i g = _mm_madd_epi16(_mm_srli_epi16(p, 8), k_g);
+  return _mm_add_epi32(rb, g);
+}
+
+inline int64_t Lanes64x2(__m128i v) {
+  alignas(16) int64_t lane[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lane), v);
+  return lane[0] + lane[1];
+}
+
+// One row in one go: the levels S (computed from the pixels with kFromPixels,
+// else read from `row`, where a table has put them), the row's extremes, its
+// saturation and the background sums of the levels at or below the limit.
+// With kSmall (limit <= 32767) the sums are of L itself, which then fits a
+// signed 16-bit lane: its squares come two by two from pmaddwd (at most
+// 2 * 32767^2 < 2^31) and add up in 32-bit lanes for `chunk` blocks before
+// they move to 64 bits. Otherwise they are of S, moved every block.
+template <bool kSmall, bool kFromPixels>
+void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, LevelStats* bg, RowExtremes* ext,
+             bool* saturated) {
+  const __m128i ones = _mm_set1_epi16(1);
+  const __m128i flip = _mm_set1_epi16(int16_t(-32768));
+  const __m128i lim = _mm_set1_epi16(int16_t(limit - kLevelOffset));
+  const __m128i offset = _mm_set1_epi32(kLevelOffset);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i top = _mm_set1_epi16(int16_t(-32768)), bottom = _mm_set1_epi16(32767), bytes = zero;
+  __m128i count = zero, sum = zero, squares = zero, squares64 = zero;
+  int blocks = 0, x = 0;
+  for (; x + 8 <= width; x += 8) {
+    __m128i s;
+    if (kFromPixels) {
+      const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
+      const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x + 4));
+      bytes = _mm_max_epu8(bytes, _mm_max_epu8(p0, p1));
+      s = _mm_packs_epi32(_mm_sub_epi32(WeightedSum4(p0), offset), _mm_sub_epi32(WeightedSum4(p1), offset));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), s);
+    } else {
+      s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    }
+    top = _mm_max_epi16(top, s);
+    bottom = _mm_min_epi16(bottom, s);
+    const __m128i above = _mm_cmpgt_epi16(s, lim);
+    const __m128i v = _mm_andnot_si128(above, kSmall ? _mm_xor_si128(s, flip) : s);
+    count = _mm_add_epi16(count, _mm_andnot_si128(above, ones));
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(v, ones));
+    squares = _mm_add_epi32(squares, _mm_madd_epi16(v, v));
+    if (++blocks == chunk) {
+      squares64 = _mm_add_epi64(squares64, _mm_unpacklo_epi32(squares, zero));
+      squares64 = _mm_add_epi64(squares64, _mm_unpackhi_epi32(squares, zero));
+      squares = zero;
+      blocks = 0;
+    }
+  }
+  squares64 = _mm_add_epi64(squares64, _mm_unpacklo_epi32(squares, zero));
+  squares64 = _mm_add_epi64(squares64, _mm_unpackhi_epi32(squares, zero));
+  const int64_t n = Lanes64(_mm_madd_epi16(count, ones));
+  const int64_t sv = Lanes64(sum), qv = Lanes64x2(squares64);
+  bg->n += n;
+  if (kSmall) {
+    bg->sum += sv;
+    bg->squares += qv;
+  } else {   // L = S + 32768
+    bg->sum += sv + int64_t(kLevelOffset) * n;
+    bg->squares += qv + 2 * int64_t(kLevelOffset) * sv + int64_t(kLevelOffset) * kLevelOffset * n;
+  }
+  if (kFromPixels) *saturated = SaturatedByte(bytes);
+  top = _mm_max_epi16(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(1, 0, 3, 2)));
+  top = _mm_max_epi16(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
+  top = _mm_max_epi16(top, _mm_shufflelo_epi16(top, _MM_SHUFFLE(2, 3, 0, 1)));
+  bottom = _mm_min_epi16(bottom, _mm_shuffle_epi32(bottom, _MM_SHUFFLE(1, 0, 3, 2)));
+  bottom = _mm_min_epi16(bottom, _mm_shuffle_epi32(bottom, _MM_SHUFFLE(2, 3, 0, 1)));
+  bottom = _mm_min_epi16(bottom, _mm_shufflelo_epi16(bottom, _MM_SHUFFLE(2, 3, 0, 1)));
+  int hi = int16_t(_mm_cvtsi128_si32(top)), lo = int16_t(_mm_cvtsi128_si32(bottom));
+  for (; x < width; ++x) {
+    if (kFromPixels) {
+      row[x] = int16_t(int(PixelWeightedSum(px[x], nullptr)) - kLevelOffset);
+      *saturated |= IsSaturated(px[x]);
+    }
+    const int l = row[x] + kLevelOffset;
+    if (l <= limit) bg->Add(l);
+    hi = std::max(hi, int(row[x]));
+    lo = std::min(lo, int(row[x]));
+  }
+  ext->max = int16_t(hi);
+  ext->min = int16_t(lo);
+}
+
+bool AnySaturatedSse2(const uint32_t* px, int width) {
+  __m128i top = _mm_setzero_si128();
+  int x = 0;
+  for (; x + 4 <= width; x += 4) top = _mm_max_epu8(top, _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x)));
+  bool saturated = SaturatedByte(top);
+  for (; x < width; ++x) saturated |= IsSaturated(px[x]);
+  return saturated;
+}
+
+#endif
+
+int CountSaturated(const uint32_t* px, int width) {
+  int n = 0;
+  for (int x = 0; x < width; ++x) n += IsSaturated(px[x]);
+  return n;
+}
+
+class FastSummer {
+ public:
+  FastSummer(const IsoFrame& f, IsoWorkspace* w) : f_(f), w_(w), sse2_(UseSse2()) {}
+
+  void Background(int limit, LevelStats* below, int64_t* saturated) {
+    const int W = f_.width, H = f_.height;
+    // Room behind the last row: the SIMD runs read whole blocks.
+    const size_t need = size_t(W) * size_t(H) + 16;
+    if (w_->levels.size() < need) w_->levels.resize(need);
+    if (w_->rows.size() < size_t(H)) w_->rows.resize(size_t(H));
+    const uint16_t* folded = f_.table ? Folded() : nullptr;
+#if ISO_SSE2
+    int chunk = 1;
+    if (limit <= 32767) {
+      const uint64_t l = uint64_t(limit > 0 ? limit : 1);
+      const uint64_t c = 0xFFFFFFFFull / (2 * l * l);
+      chunk = c > (1u << 20) ? (1 << 20) : int(c);
+    }
+#endif
+    for (int y = 0; y < H; ++y) {
+      const uint32_t* px = f_.pixels + size_t(y) * size_t(f_.stride);
+      int16_t* out = w_->levels.data() + size_t(y) * size_t(W);
+      RowExtremes& ext = w_->rows[size_t(y)];
+      if (folded) {
+        for (int x = 0; x < W; ++x) {
+          const uint32_t p = px[x];
+          out[x] = int16_t(int(folded[p & 0xFFFF]) + folded[65536 + ((p >> 16) & 0xFF)] - kLevelOffset);
+        }
+      }
+#if ISO_SSE2
+      if (sse2_) {
+        bool saturated_row = false;
+        if (folded) {
+          saturated_row = AnySaturatedSse2(px, W);
+          if (limit <= 32767)
+            RowSse2<true, false>(px, out, W, limit, chunk, below, &ext, nullptr);
+          else
+            RowSse2<false, false>(px, out, W, limit, 1, below, &ext, nullptr);
+        } else {
+          if (limit <= 32767)
+            RowSse2<true, true>(px, out, W, limit, chunk, below, &ext, &saturated_row);
+          else
+            RowSse2<false, true>(px, out, W, limit, 1, below, &ext, &saturated_row);
+        }
+        if (saturated_row) *saturated += CountSaturated(px, W);
+        continue;
+      }
+#endif
+      if (!folded)
+        for (int x = 0; x < W; ++x) out[x] = int16_t(int(PixelWeightedSum(px[x], nullptr)) - kLevelOffset);
+      *saturated += CountSaturated(px, W);
+      int hi = -32768, lo = 32767;
+      for (int x = 0; x < W; ++x) {
+        const int l = out[x] + kLevelOffset;
+        if (l <= limit) below->Add(l);
+        hi = std::max(hi, int(out[x]));
+        lo = std::min(lo, int(out[x]));
+      }
+      ext.max = int16_t(hi);
+      ext.min = int16_t(lo);
+    }
+  }
+
+  void Thresholded(int cut, MomentSums* sums) {
+    if (cut > 65025) return;
+    const int cut_s = cut - kLevelOffset;
+    const int ox = f_.width / 2, oy = f_.height / 2;
+    for (int y = 0; y < f_.height; ++y) {
+      const RowExtremes& ext = w_->rows[size_t(y)];
+      if (ext.max < cut_s) continue;
+      if (ext.min >= cut_s) {   // the whole row
+        Run(y, 0, f_.width - 1, sums);
+        continue;
+      }
+      const int16_t* row = w_->levels.data() + size_t(y) * size_t(f_.width);
+      RunSums r;
+#if ISO_SSE2
+      if (sse2_)
+        RunSse2<true>(row, 0, f_.width - 1, cut_s, &r);
+      else
+#endif
+        RunPlain<true>(row, 0, f_.width - 1, cut_s, &r);
+      AddRun(sums, y - oy, ox, r);
+    }
+  }
+
+  void InRect(const Rect& rect, MomentSums* sums) {
+    const int ox = f_.width / 2, oy = f_.height / 2;
+    for (int y = 0; y < f_.height; ++y) {
+      int x0, x1;
+      if (!iso::RectRowSpan(rect, y - oy, -ox, f_.width - 1 - ox, &x0, &x1)) continue;
+      Run(y, x0 + ox, x1 + ox, sums);
+    }
+  }
+
+ private:
+  // Every pixel x0..x1 of row y (absolute).
+  void Run(int y, int x0, int x1, MomentSums* sums) {
+    const int16_t* row = w_->levels.data() + size_t(y) * size_t(f_.width);
+    RunSums r;
+#if ISO_SSE2
+    if (sse2_)
+      RunSse2<false>(row, x0, x1, 0, &r);
+    else
+#endif
+      RunPlain<false>(row, x0, x1, 0, &r);
+    r.n0 = int64_t(x1) - x0 + 1;
+    r.n1 = SumTo(x1) - SumTo(int64_t(x0) - 1);
+    r.n2 = SquaresTo(x1) - SquaresTo(int64_t(x0) - 1);
+    AddRun(sums, y - f_.height / 2, f_.width / 2, r);
+  }
+
+  // The correction table folded into the weights, kept while the table stays the same.
+  const uint16_t* Folded() {
+    if (!w_->folded_valid || std::memcmp(w_->table, f_.table, 256) != 0) {
+      std::memcpy(w_->table, f_.table, 256);
+      w_->folded.resize(65536 + 256);
+      const uint8_t* t = f_.table;
+      for (int g = 0; g < 256; ++g)
+        for (int b = 0; b < 256; ++b) w_->folded[size_t(g) << 8 | size_t(b)] = uint16_t(149 * t[g] + 29 * t[b]);
+      for (int r = 0; r < 256; ++r) w_->folded[65536 + size_t(r)] = uint16_t(77 * t[r]);
+      w_->folded_valid = true;
+    }
+    return w_->folded.data();
+  }
+
+  const IsoFrame& f_;
+  IsoWorkspace* w_;
+  bool sse2_;
+};
+
+}  // namespace
+
+IsoResult IsoAnalyse(const IsoFrame& frame, IsoWorkspace* work) {
+  IsoWorkspace local;
+  FastSummer summer(frame, work ? work : &local);
+  return iso::RunIso(frame, &summer);
+}

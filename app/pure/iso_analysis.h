@@ -1,0 +1,79 @@
+// Second-moment (D4-sigma) beam analysis of one frame, the ISO 11146 way:
+// background and noise from the four corners and the unilluminated pixels, a
+// first estimate from the pixels clearly above the noise, then passes over a
+// rectangle of three diameters along the beam's principal axes until the
+// centre and both diameters settle.
+//
+// Works on frames of any size (0x00RRGGBB words, rows top-down, with a row
+// step), on the weighted sum L = 77 R + 149 G + 29 B of each pixel (after the
+// gamma-correction table when one is given). No platform code here.
+//
+// Two versions give the same results: IsoAnalyse, fast enough for every live
+// frame (it keeps its memory in a workspace between frames), and
+// IsoAnalyseReference, the plain one pixel at a time. Both sum exact integers
+// and decide every pixel the same way; they differ only in how they sum.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct IsoFrame {
+  const uint32_t* pixels = nullptr;   // top row first; the top byte of a word is not used
+  int width = 0;
+  int height = 0;
+  int stride = 0;                     // words from one row to the next, at least width
+  const uint8_t* table = nullptr;     // gamma-correction table for R, G and B, or null
+};
+
+// Largest side and pixel count the analysis takes (its sums stay exact within them).
+constexpr int kIsoMaxSide = 32767;
+constexpr int64_t kIsoMaxPixels = int64_t(1) << 27;
+// Passes over the rectangle before the analysis gives up settling.
+constexpr int kIsoMaxPasses = 25;
+
+enum class IsoStatus : int {
+  kOk = 0,
+  kNotConverged,     // still moving after kIsoMaxPasses passes: the readings of the last one
+  kEmptyFrame,       // no pixels
+  kTooLarge,         // beyond kIsoMaxSide or kIsoMaxPixels
+  kNoBeam,           // nothing above the background: the zeroth moment is not positive
+  kNoWidth,          // the whole beam in one point: the second moments vanish
+  kNegativeMoments,  // the background-subtracted second moments went negative
+};
+
+// Short text for a status: "ok", "not converged", "empty frame", ...
+const char* IsoStatusText(IsoStatus status);
+// True when the status comes with a centre, diameters and angle.
+inline bool IsoHasShape(IsoStatus s) { return s == IsoStatus::kOk || s == IsoStatus::kNotConverged; }
+
+struct IsoResult {
+  IsoStatus status = IsoStatus::kEmptyFrame;
+  // Centroid in pixels; (0, 0) is the centre of the top-left pixel.
+  double xc = 0, yc = 0;
+  // D4-sigma diameters along the principal axes, in pixels.
+  double major = 0, minor = 0;
+  // Direction of the major axis in degrees, (-90, 90], from +x counter-clockwise
+  // as seen on the screen.
+  double angle = 0;
+  double ellipticity = 0;            // minor / major
+  // Background level and noise (population standard deviation), in units of L.
+  double background = 0, noise = 0;
+  int passes = 0;                    // passes over the rectangle
+  double saturatedPercent = 0;       // pixels with R, G or B at 255 (before the table)
+};
+
+// Memory the fast version keeps from frame to frame: nothing is allocated
+// once it has seen a frame of the largest size.
+struct IsoWorkspace {
+  std::vector<int16_t> levels;       // L - 32768 of every pixel, rows packed
+  struct RowLevels {
+    int16_t min, max;
+  };
+  std::vector<RowLevels> rows;       // smallest and largest level of each row
+  uint8_t table[256] = {};           // the table `folded` was made for
+  bool folded_valid = false;
+  std::vector<uint16_t> folded;      // 149 t[G] + 29 t[B] at G << 8 | B, then 77 t[R]
+};
+
+IsoResult IsoAnalyse(const IsoFrame& frame, IsoWorkspace* work);
+IsoResult IsoAnalyseReference(const IsoFrame& frame);

@@ -1,0 +1,198 @@
+// The ISO analysis's own parts, shared by the fast and the plain version:
+// exact sums, the background and noise cuts, the rectangle's pixel test, the
+// moments-to-shape step and the procedure that drives a version's sums.
+// Everything that decides which pixels count lives here, once, so that both
+// versions decide every pixel the same way.
+#pragma once
+
+#include "app/pure/beam_analysis.h"
+#include "app/pure/iso_analysis.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace iso {
+
+// An exact signed 128-bit sum of 64-bit terms: the frame's moment sums can
+// exceed 64 bits on large frames.
+struct WideSum {
+  uint64_t lo = 0;
+  int64_t hi = 0;
+  void Add(int64_t v) {
+    const uint64_t before = lo;
+    lo += uint64_t(v);
+    hi += (v < 0 ? -1 : 0) + (lo < before ? 1 : 0);
+  }
+  double Value() const {
+    const uint64_t kSign = uint64_t(1) << 63;
+    if ((hi == 0 && lo < kSign) || (hi == -1 && lo >= kSign)) return double(int64_t(lo));
+    const bool negative = hi < 0;
+    uint64_t l = lo, h = uint64_t(hi);
+    if (negative) {
+      l = ~l + 1;
+      h = ~h + (l == 0 ? 1 : 0);
+    }
+    const double v = double(h) * 18446744073709551616.0 + double(l);
+    return negative ? -v : v;
+  }
+};
+
+// Moments of the pixels a step takes in, in coordinates relative to the
+// frame's middle pixel (x' = x - width / 2, y' = y - height / 2): of their
+// levels L and of the pixels themselves (their count and geometry).
+enum { k00, k10, k01, k20, k02, k11, kMoments };
+struct MomentSums {
+  WideSum level[kMoments];   // sum of L x^p y^q
+  WideSum count[kMoments];   // sum of x^p y^q
+  // One row y of pixels: r0 = sum L, r1 = sum L x, r2 = sum L x^2 and the same for the pixels themselves.
+  void AddRow(int64_t y, int64_t r0, int64_t r1, int64_t r2, int64_t c0, int64_t c1, int64_t c2) {
+    level[k00].Add(r0);
+    level[k10].Add(r1);
+    level[k20].Add(r2);
+    level[k01].Add(y * r0);
+    level[k11].Add(y * r1);
+    level[k02].Add(y * y * r0);
+    count[k00].Add(c0);
+    count[k10].Add(c1);
+    count[k20].Add(c2);
+    count[k01].Add(y * c0);
+    count[k11].Add(y * c1);
+    count[k02].Add(y * y * c0);
+  }
+  void AddPixel(int64_t x, int64_t y, int64_t l) { AddRow(y, l, l * x, l * x * x, 1, x, x * x); }
+};
+
+// Count, sum and sum of squares of some pixels' levels.
+struct LevelStats {
+  int64_t n = 0, sum = 0, squares = 0;
+  void Add(int64_t l) {
+    ++n;
+    sum += l;
+    squares += l * l;
+  }
+};
+
+inline double Mean(const LevelStats& s) { return s.n > 0 ? double(s.sum) / double(s.n) : 0.0; }
+inline double Deviation(const LevelStats& s) {
+  if (s.n <= 0) return 0.0;
+  const double mean = Mean(s);
+  const double var = double(s.squares) / double(s.n) - mean * mean;
+  return var > 0 ? std::sqrt(var) : 0.0;
+}
+
+// Rows (or columns) of a corner rectangle: 3.5 % of the side, at least one.
+inline int CornerSize(int side) {
+  const int n = int(0.035 * side);
+  return n < 1 ? 1 : n;
+}
+
+// The largest level that counts as unilluminated: the corners' mean + 3 deviations.
+inline int BackgroundLimit(const LevelStats& corners) {
+  const double t = Mean(corners) + 3.0 * Deviation(corners);
+  if (!(t >= 0)) return -1;
+  if (t >= 65025.0) return 65025;
+  return int(std::floor(t));
+}
+
+// The smallest level L with L - B >= 3 sigma: the first estimate keeps the
+// pixels at or above it. 0 keeps every pixel, 65026 none.
+inline int NoiseCut(double background, double noise) {
+  auto keeps = [&](int l) { return double(l) - background >= 3.0 * noise; };
+  double t = std::ceil(background + 3.0 * noise);
+  if (!(t >= 0)) t = 0;
+  if (t > 65026) t = 65026;
+  int cut = int(t);
+  while (cut > 0 && keeps(cut - 1)) --cut;
+  while (cut < 65026 && !keeps(cut)) ++cut;
+  return cut;
+}
+
+// The integration rectangle in relative coordinates: centre, the major
+// axis's direction (cosine and sine, image rows downwards) and half-sides
+// along it (a) and across it (b).
+struct Rect {
+  double xc, yc, c, s, a, b;
+};
+
+// Position of a pixel centre along the major axis and across it. Each is
+// monotonic in x along a row (a rounded product and sum never reverse
+// order), so the pixels of a row inside the rectangle form one run.
+inline double Along(const Rect& r, int x, int y) { return (double(x) - r.xc) * r.c + (double(y) - r.yc) * r.s; }
+inline double Across(const Rect& r, int x, int y) { return (double(y) - r.yc) * r.c - (double(x) - r.xc) * r.s; }
+inline bool InsideRect(const Rect& r, int x, int y) {
+  const double u = Along(r, x, y), w = Across(r, x, y);
+  return u >= -r.a && u <= r.a && w >= -r.b && w <= r.b;
+}
+
+// The run of pixels x0..x1 of row y (relative coordinates, within xlo..xhi)
+// whose centres InsideRect takes in; false when there is none.
+bool RectRowSpan(const Rect& r, int y, int xlo, int xhi, int* x0, int* x1);
+
+// Centre, diameters and direction from a step's sums with the background taken off.
+struct Shape {
+  IsoStatus status = IsoStatus::kNoBeam;
+  double xc = 0, yc = 0;           // relative coordinates
+  double major = 0, minor = 0;
+  double theta = 0;                // major axis from +x towards +y (rows downwards), radians
+};
+Shape ShapeOf(const MomentSums& s, double background);
+
+// The procedure, on a version's sums. Summer provides:
+//   void Background(int limit, LevelStats* below, int64_t* saturated)
+//     the pixels with L <= limit over the whole frame, and the saturated pixels;
+//   void Thresholded(int cut, MomentSums* sums)   the pixels with L >= cut;
+//   void InRect(const Rect& rect, MomentSums* sums)   the pixels InsideRect takes in.
+LevelStats SumCorners(const IsoFrame& f);
+IsoResult Finish(const IsoFrame& f, const Shape& shape, IsoResult r);
+
+template <class Summer>
+IsoResult RunIso(const IsoFrame& f, Summer* summer) {
+  IsoResult r;
+  if (!f.pixels || f.width <= 0 || f.height <= 0 || f.stride < f.width) {
+    r.status = IsoStatus::kEmptyFrame;
+    return r;
+  }
+  if (f.width > kIsoMaxSide || f.height > kIsoMaxSide || int64_t(f.width) * f.height > kIsoMaxPixels) {
+    r.status = IsoStatus::kTooLarge;
+    return r;
+  }
+  const int limit = BackgroundLimit(SumCorners(f));
+  LevelStats below;
+  int64_t saturated = 0;
+  summer->Background(limit, &below, &saturated);
+  r.saturatedPercent = 100.0 * double(saturated) / (double(f.width) * double(f.height));
+  r.background = Mean(below);
+  r.noise = Deviation(below);
+
+  MomentSums first;
+  summer->Thresholded(NoiseCut(r.background, r.noise), &first);
+  Shape shape = ShapeOf(first, r.background);
+  if (shape.status != IsoStatus::kOk) {
+    r.status = shape.status;
+    return r;
+  }
+  for (int pass = 1;; ++pass) {
+    const Rect rect{shape.xc, shape.yc, std::cos(shape.theta), std::sin(shape.theta), 1.5 * shape.major,
+                    1.5 * shape.minor};
+    MomentSums sums;
+    summer->InRect(rect, &sums);
+    const Shape next = ShapeOf(sums, r.background);
+    r.passes = pass;
+    if (next.status != IsoStatus::kOk) {
+      r.status = next.status;
+      return r;
+    }
+    const bool settled = std::hypot(next.xc - shape.xc, next.yc - shape.yc) < 1.0 &&
+                         std::fabs(next.major - shape.major) < 1.0 && std::fabs(next.minor - shape.minor) < 1.0;
+    shape = next;
+    if (settled) break;
+    if (pass == kIsoMaxPasses) {
+      r.status = IsoStatus::kNotConverged;
+      return Finish(f, shape, r);
+    }
+  }
+  r.status = IsoStatus::kOk;
+  return Finish(f, shape, r);
+}
+
+}  // namespace iso

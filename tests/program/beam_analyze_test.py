@@ -1,0 +1,128 @@
+"""beam-analyze as a script uses it: the CSV of image files, reasons and exit
+codes for files it cannot read and for wrong options, the real camera images
+beside the project, and the frame the profiler saves, whose _iso.csv line
+it reproduces exactly, with the gamma correction off and on."""
+
+import csv
+import glob
+import io
+import os
+import subprocess
+import time
+
+from harness import (WINE, Program, click, expect, geometry, key, main,
+                     wait_for_window)
+
+MAIN = "^VORNIX 7.6  2011/6/23$"
+HEADER = ("file,width,height,max,min,cx,cy,dx,dy,xc,yc,d4s_major,d4s_minor,angle_deg,ellipticity,"
+          "saturated_pct,status")
+BEAMS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                      "shared", "beams"))
+
+
+def analyzer(beam_exe):
+    return os.path.join(os.path.dirname(beam_exe), "beam-analyze.exe")
+
+
+def analyze(beam_exe, *args, cwd=None):
+    """(exit code, stdout lines, stderr) of one run."""
+    r = subprocess.run([WINE, analyzer(beam_exe), *args], capture_output=True, text=True, timeout=120, cwd=cwd)
+    return r.returncode, r.stdout.replace("\r\n", "\n").splitlines(), r.stderr
+
+
+def rows(lines):
+    return list(csv.DictReader(io.StringIO("\n".join(lines) + "\n")))
+
+
+def test_files_it_cannot_read(exe):
+    with open("broken.png", "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n but not a picture")
+    code, out, _ = analyze(exe, "broken.png", "missing.bmp", cwd=os.getcwd())
+    expect(code == 1, f"exit code {code} for unreadable files")
+    expect(out[0] == HEADER, f"header {out[:1]}")
+    expect(out[1] == "broken.png,,,,,,,,,,,,,,,,not an image", f"line {out[1:2]}")
+    expect(out[2] == "missing.bmp,,,,,,,,,,,,,,,,file not found", f"line {out[2:3]}")
+
+
+def test_usage_errors(exe):
+    for args in [(), ("--gc",), ("--gc", "0.01", "a.bmp"), ("--gc", "two", "a.bmp"), ("--bogus", "a.bmp")]:
+        code, out, err = analyze(exe, *args)
+        expect(code == 2, f"exit code {code} for {args}")
+        expect(out == [], f"output {out} for {args}")
+        expect("usage: beam-analyze" in err, f"no usage text for {args}: {err!r}")
+
+
+def test_real_camera_images(exe):
+    if not os.path.isdir(BEAMS):
+        print(f"  skipped: {BEAMS} is not there (it sits beside the project in our checkouts)")
+        return
+    files = [os.path.join(BEAMS, n) for n in ("hene-1280x960.png", "tem01-1280x960.png")]
+    code, out, err = analyze(exe, *files)
+    expect(code == 0, f"exit code {code}: {err}")
+    table = rows(out)
+    expect(len(table) == 2, f"{len(table)} lines")
+    for row in table:
+        print("  " + ", ".join(f"{k} {row[k]}" for k in ("file", "xc", "yc", "d4s_major", "d4s_minor",
+                                                           "angle_deg", "saturated_pct", "status")))
+        expect(row["width"] == "1280" and row["height"] == "960", f"size {row['width']} x {row['height']}")
+        expect(row["saturated_pct"] == "0.000", f"saturated {row['saturated_pct']}")
+    # GDI+ decodes the PNG as an independent reader does: the centre of the
+    # helium-neon spot lies within a pixel of the published one.
+    hene = table[0]
+    expect(abs(float(hene["xc"]) - 651.23) <= 1 and abs(float(hene["yc"]) - 491.56) <= 1,
+           f"hene centre {hene['xc']}, {hene['yc']}")
+
+
+def press_button(box, index):
+    """Clicks button `index` of the 2 x 2 button box (client area 300 x 64
+    below its caption)."""
+    _, _, w, h = geometry(box)
+    border = (w - 300) // 2
+    top = h - 64 - border
+    click(box, border + (index % 2) * 150 + 75, top + (index // 2) * 32 + 16)
+
+
+def test_saved_frame_reproduced(exe):
+    work = os.path.abspath("saves")
+    os.makedirs(work, exist_ok=True)
+    for old in glob.glob(os.path.join(work, "*")):
+        os.remove(old)
+    p = Program(exe, "--simulated-camera", cwd=work)
+    try:
+        main_window = wait_for_window(MAIN)[0]
+        box = wait_for_window("^ButtonBox$")[0]
+        time.sleep(2.5)
+        key(main_window, "s")
+        time.sleep(8)   # the camera opens and frames flow
+        press_button(box, 0)   # Save, correction off
+        time.sleep(1.5)
+        press_button(box, 1)   # gc on
+        time.sleep(1.5)
+        press_button(box, 0)   # Save, correction on
+        time.sleep(2)
+        key(main_window, "x")
+        expect(p.wait(30) == 0, "the profiler did not exit")
+    finally:
+        p.kill()
+    isos = sorted(glob.glob(os.path.join(work, "*_iso.csv")))
+    expect(len(isos) == 2, f"saves: {sorted(os.listdir(work))}")
+    for name in isos:
+        base = os.path.basename(name)[:-len("_iso.csv")]
+        for ending in (".bmp", ".txt", "_x.dat", "_y.dat"):
+            expect(os.path.exists(os.path.join(work, base + ending)), f"{base}{ending} missing")
+        with open(name, newline="") as f:
+            saved = f.read().replace("\r\n", "\n").splitlines()
+        expect(len(saved) == 2, f"{name}: {saved}")
+        with_gc = saved[0].endswith(",gc")
+        args = ["--gc", saved[1].rsplit(",", 1)[1]] if with_gc else []
+        code, out, err = analyze(exe, *args, base + ".bmp", cwd=work)
+        expect(code == 0, f"exit code {code}: {err}")
+        expect(out == saved, f"beam-analyze {' '.join(args)} {base}.bmp wrote\n  {out}\nthe save holds\n  {saved}")
+        print(f"  {saved[1]}")
+    first, second = (open(n).read() for n in isos)
+    expect(",gc" not in first and first.rstrip().endswith(",ok"), f"first save: {first}")
+    expect(second.rstrip().endswith(",ok,2.2"), f"second save: {second}")
+
+
+if __name__ == "__main__":
+    main([test_files_it_cannot_read, test_usage_errors, test_real_camera_images, test_saved_frame_reproduced])

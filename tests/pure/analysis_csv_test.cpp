@@ -1,0 +1,89 @@
+// The analysis CSV: the header, the decimals of each column, empty fields
+// where a status has no value, file names that need quoting, the gc column.
+#include "app/pure/analysis_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+IsoResult Sample() {
+  IsoResult r;
+  r.status = IsoStatus::kOk;
+  r.xc = 320.456;
+  r.yc = 239.994;
+  r.major = 139.2049;
+  r.minor = 69.6;
+  r.angle = -0.001;
+  r.ellipticity = 0.500049;
+  r.saturatedPercent = 0.0126;
+  return r;
+}
+
+FrameReadings Readings() {
+  FrameReadings f;
+  f.max = 201, f.min = 9, f.cx = 320, f.cy = 240, f.dx = 82, f.dy = 41;
+  return f;
+}
+
+int Fields(const std::string& line) { return int(std::count(line.begin(), line.end(), ',')) + 1; }
+
+}  // namespace
+
+TEST(AnalysisCsv, HeaderAndLine) {
+  EXPECT_EQ("file,width,height,max,min,cx,cy,dx,dy,xc,yc,d4s_major,d4s_minor,angle_deg,ellipticity,saturated_pct,status",
+            AnalysisCsvHeader(false));
+  EXPECT_EQ(AnalysisCsvHeader(false) + ",gc", AnalysisCsvHeader(true));
+  EXPECT_EQ("a.bmp,640,480,201,9,320,240,82,41,320.46,239.99,139.20,69.60,0.00,0.5000,0.013,ok",
+            AnalysisCsvLine("a.bmp", 640, 480, Readings(), Sample(), nullptr));
+  const double gc = 2.2;
+  EXPECT_EQ("a.bmp,640,480,201,9,320,240,82,41,320.46,239.99,139.20,69.60,0.00,0.5000,0.013,ok,2.2",
+            AnalysisCsvLine("a.bmp", 640, 480, Readings(), Sample(), &gc));
+}
+
+TEST(AnalysisCsv, StatusesWithoutAShapeLeaveItsFieldsEmpty) {
+  struct {
+    IsoStatus status;
+    const char* line;
+  } cases[] = {
+      {IsoStatus::kNotConverged, "f,8,6,201,9,320,240,82,41,320.46,239.99,139.20,69.60,0.00,0.5000,0.013,not converged"},
+      {IsoStatus::kNoBeam, "f,8,6,201,9,320,240,82,41,,,,,,,0.013,no beam"},
+      {IsoStatus::kNoWidth, "f,8,6,201,9,320,240,82,41,,,,,,,0.013,no width"},
+      {IsoStatus::kNegativeMoments, "f,8,6,201,9,320,240,82,41,,,,,,,0.013,negative moments"},
+      {IsoStatus::kTooLarge, "f,8,6,201,9,320,240,82,41,,,,,,,,frame too large"},
+  };
+  for (const auto& c : cases) {
+    IsoResult r = Sample();
+    r.status = c.status;
+    const std::string line = AnalysisCsvLine("f", 8, 6, Readings(), r, nullptr);
+    EXPECT_EQ(c.line, line);
+    EXPECT_EQ(Fields(AnalysisCsvHeader(false)), Fields(line));
+  }
+  const std::string failed = AnalysisCsvFailure("broken.png", "not an image", nullptr);
+  EXPECT_EQ("broken.png,,,,,,,,,,,,,,,,not an image", failed);
+  EXPECT_EQ(Fields(AnalysisCsvHeader(false)), Fields(failed));
+  const double gc = 0.05;
+  EXPECT_EQ("x,,,,,,,,,,,,,,,,file not found,0.05", AnalysisCsvFailure("x", "file not found", &gc));
+}
+
+TEST(AnalysisCsv, FileNamesAreQuotedWhenTheyMustBe) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"plain.png", "plain.png"},
+               {"a,b.png", "\"a,b.png\""},
+               {"say \"hi\".png", "\"say \"\"hi\"\".png\""},
+               {"C:\\beams\\x y.bmp", "C:\\beams\\x y.bmp"}};
+  for (const auto& c : cases) EXPECT_EQ(c.out, CsvField(c.in));
+}
+
+TEST(AnalysisCsv, ExponentsReadBackAsTheSameNumber) {
+  for (double gc : {2.2, 0.05, 20.0, 1.0, 2.2000000000000002, 1.0 / 3.0, 0.1 + 0.2}) {
+    const std::string text = ShortestDecimal(gc);
+    EXPECT_EQ(gc, std::strtod(text.c_str(), nullptr)) << text;
+  }
+  EXPECT_EQ("2.2", ShortestDecimal(2.2));
+  EXPECT_EQ("20", ShortestDecimal(20.0));
+}
