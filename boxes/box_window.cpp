@@ -36,9 +36,10 @@ HMENU BuildOneItemMenu(int id, const char* text) {
   return menu;
 }
 
-bool AskNewText(HWND control, int index, char* line) {
+bool AskNewText(const HWND& box, HWND control, int index, char* line) {
   line[0] = 0;
   if (vnx_input_busy.load() != 0) return false;
+  const HWND asked_for = box;
   wchar_t text[512];
   if (!GetWindowTextW(control, text, 512)) text[0] = 0;
   char ansi[1024];
@@ -46,7 +47,8 @@ bool AskNewText(HWND control, int index, char* line) {
   EnsureTextWindow();
   VNX_Printf("%d '%s' ->", index, ansi);
   VNX_Input(line);
-  return line[0] != 0;
+  // The line input pumps messages: anything may have happened meanwhile.
+  return line[0] != 0 && box == asked_for && IsWindow(asked_for);
 }
 
 bool OnBoxFrameMessage(HWND window, UINT message, LPARAM lp, HWND box, void (*close)(), HMENU (*frame_menu)(),

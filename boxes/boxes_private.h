@@ -20,10 +20,10 @@ HMENU BuildOneItemMenu(int id, const char* text);
 
 // The console part of "Rename": shows item `index` and `control`'s text as
 // "%d '%s' ->" and reads a line into `line` (512 bytes). False when another
-// line input waits (the console's typed-character ring has one reader) or
-// nothing was typed. The line input pumps messages: the caller checks that
-// its box is still there before using the answer.
-bool AskNewText(HWND control, int index, char* line);
+// line input waits (the console's typed-character ring has one reader), when
+// nothing was typed, or when the box that `box` names (the box's own global,
+// read again after the wait) went or was replaced while the console waited.
+bool AskNewText(const HWND& box, HWND control, int index, char* line);
 
 // The messages both box procedures answer alike: the frame's menu, closing
 // (`close` for the box itself, a stray window of the class is destroyed),

@@ -170,12 +170,8 @@ void VNX_ResizeButtonBox(int width, int height) {
 
 void RenameButton(int index) {
   if (!vnx_button_box || index < 0 || index >= vnx_button_count) return;
-  HWND box = vnx_button_box;
   char line[512];
-  if (!AskNewText(vnx_button_windows[index], index, line)) return;
-  // The box may have gone, or been replaced, while the console waited.
-  if (vnx_button_box != box || !IsWindow(box)) return;
-  VNX_SetButtonBoxTitle(index, line);
+  if (AskNewText(vnx_button_box, vnx_button_windows[index], index, line)) VNX_SetButtonBoxTitle(index, line);
 }
 
 LRESULT CALLBACK ButtonBoxProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {

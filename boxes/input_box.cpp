@@ -218,11 +218,8 @@ const char* VNX_GetInputBoxValue(int item) {
 
 void RenameInputBoxItem(int item) {
   if (!vnx_input_box || item < 0 || item >= vnx_input_items) return;
-  HWND box = vnx_input_box;
   char line[512];
-  if (!AskNewText(vnx_input_labels[item], item, line)) return;
-  // The box may have gone, or been replaced, while the console waited.
-  if (vnx_input_box != box || !IsWindow(box) || item >= vnx_input_items) return;
+  if (!AskNewText(vnx_input_box, vnx_input_labels[item], item, line) || item >= vnx_input_items) return;
   wchar_t wide[256];
   AnsiToWide(line, wide, 256);
   SetLabelText(item, wide);
