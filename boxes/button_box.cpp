@@ -3,10 +3,11 @@
 #include "core/platform.h"
 
 #include "boxes/boxes.h"
+#include "boxes/boxes_private.h"
 #include "boxes/pure/box_layout.h"
 #include "core/vornix_core.h"
-#include "text/text_window.h"
 
+#include <algorithm>
 #include <cwchar>
 
 // Button box state: written on the worker thread by the API calls and the box
@@ -23,7 +24,6 @@ int vnx_button_pressed[256];
 namespace {
 
 constexpr int kFirstButtonId = 3000;
-constexpr DWORD kBoxStyle = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
 
 int g_rename_target = 0;  // worker thread
 
@@ -95,17 +95,9 @@ int ButtonAt(LPARAM lp) {
 
 }  // namespace
 
-HMENU BuildButtonBoxRenameMenu() {
-  HMENU menu = CreatePopupMenu();
-  InsertMenuText(menu, 0, 0, IDM_BB_RENAME, "Rename");
-  return menu;
-}
+HMENU BuildButtonBoxRenameMenu() { return BuildOneItemMenu(IDM_BB_RENAME, "Rename"); }
 
-HMENU BuildButtonBoxFrameMenu() {
-  HMENU menu = CreatePopupMenu();
-  InsertMenuText(menu, 0, 0, IDM_BB_DESTROY, "&Destroy\tCtrl+Q");
-  return menu;
-}
+HMENU BuildButtonBoxFrameMenu() { return BuildOneItemMenu(IDM_BB_DESTROY, "&Destroy\tCtrl+Q"); }
 
 int ButtonBoxRenameTarget() { return g_rename_target; }
 
@@ -125,14 +117,7 @@ void VNX_OpenButtonBox(int x, int y, int columns, int rows) {
 
   box_layout::Size client =
       box_layout::ButtonBoxClientSize(columns, rows, vnx_button_width, vnx_button_height);
-  RECT frame{0, 0, client.width, client.height};
-  AdjustWindowRectEx(&frame, kBoxStyle, FALSE, 0);
-  RECT work{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-
-  HWND box = CreateWindowExW(0, L"vnx_bb", L"ButtonBox", kBoxStyle, work.left + x, work.top + y,
-                             frame.right - frame.left, frame.bottom - frame.top, VNXMAINWINDOW, nullptr,
-                             vnx_hinstance, nullptr);
+  HWND box = CreateBoxWindow(L"vnx_bb", L"ButtonBox", x, y, client.width, client.height);
   if (!box) {
     vnx_button_count = 0;
     return;
@@ -176,40 +161,22 @@ void VNX_SetButtonBoxTitle(int index, const char* text) {
 
 void VNX_ResizeButtonBox(int width, int height) {
   if (!vnx_button_box) return;
-  RECT outer, inner;
-  GetWindowRect(vnx_button_box, &outer);
-  GetClientRect(vnx_button_box, &inner);
-  int frame_w = (outer.right - outer.left) - inner.right;
-  int frame_h = (outer.bottom - outer.top) - inner.bottom;
-  SetWindowPos(vnx_button_box, nullptr, 0, 0, std::max(0, width) + frame_w, std::max(0, height) + frame_h,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetBoxClientSize(vnx_button_box, std::max(0, width), std::max(0, height));
   // An unchanged client size sends no WM_SIZE; lay out from what we got anyway.
+  RECT inner;
   GetClientRect(vnx_button_box, &inner);
   OnSize(SIZE_RESTORED, inner.right, inner.bottom);
 }
 
 void RenameButton(int index) {
   if (!vnx_button_box || index < 0 || index >= vnx_button_count) return;
-  // The console has one typed-character ring with one reader: a second line
-  // input (the application's, or a dialogue on the main thread) would steal
-  // its characters.
-  if (vnx_input_busy.load() != 0) return;
-  HWND box = vnx_button_box;
-  wchar_t caption[512];
-  GetWindowTextW(vnx_button_windows[index], caption, 512);
-  char ansi[1024];
-  WideToAnsi(caption, ansi, sizeof ansi);
-  EnsureTextWindow();
-  VNX_Printf("%d '%s' ->", index, ansi);
   char line[512];
-  line[0] = 0;
-  VNX_Input(line);
-  // The line input pumps messages: the box may have gone, or been replaced.
-  if (!line[0] || vnx_button_box != box || !IsWindow(box)) return;
-  VNX_SetButtonBoxTitle(index, line);
+  if (AskNewText(vnx_button_box, vnx_button_windows[index], index, line)) VNX_SetButtonBoxTitle(index, line);
 }
 
 LRESULT CALLBACK ButtonBoxProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  LRESULT result;
+  if (OnBoxFrameMessage(w, m, lp, vnx_button_box, VNX_CloseButtonBox, BuildButtonBoxFrameMenu, &result)) return result;
   switch (m) {
     case WM_COMMAND:
       OnCommand(w, wp, lp);
@@ -230,23 +197,6 @@ LRESULT CALLBACK ButtonBoxProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_LBUTTONDBLCLK:
       RenameButton(ButtonAt(lp));
-      return 0;
-    case WM_NCRBUTTONDOWN:
-      TrackMenuAtCursor(w, BuildButtonBoxFrameMenu());
-      return 0;
-    case WM_CLOSE:
-      if (w == vnx_button_box)
-        VNX_CloseButtonBox();
-      else
-        DestroyWindow(w);
-      return 0;
-    case WM_MOVE:
-      RebuildSnapList();
-      return 0;
-    case WM_MOVING:
-      SnapMovingWindow(w, reinterpret_cast<RECT*>(lp));
-      return TRUE;
-    case WM_DESTROY:
       return 0;
   }
   return DefWindowProcW(w, m, wp, lp);

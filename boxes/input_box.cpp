@@ -4,10 +4,11 @@
 #include "core/platform.h"
 
 #include "boxes/boxes.h"
+#include "boxes/boxes_private.h"
 #include "boxes/pure/box_layout.h"
 #include "core/vornix_core.h"
-#include "text/text_window.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -25,7 +26,6 @@ char* vnx_input_values[30];
 namespace {
 
 constexpr int kValueBytes = 256;
-constexpr DWORD kBoxStyle = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
 constexpr int kFirstLabelId = 1100;  // no child may use IDOK (1): Enter must arrive as a bare command 1
 constexpr int kFirstEditId = 1200;
 
@@ -129,17 +129,9 @@ void OnSize(WPARAM kind, int width) {
 
 }  // namespace
 
-HMENU BuildInputBoxRenameMenu() {
-  HMENU menu = CreatePopupMenu();
-  InsertMenuText(menu, 0, 0, IDM_IB_RENAME, "Rename");
-  return menu;
-}
+HMENU BuildInputBoxRenameMenu() { return BuildOneItemMenu(IDM_IB_RENAME, "Rename"); }
 
-HMENU BuildInputBoxFrameMenu() {
-  HMENU menu = CreatePopupMenu();
-  InsertMenuText(menu, 0, 0, IDM_IB_DESTROY, "Destroy");
-  return menu;
-}
+HMENU BuildInputBoxFrameMenu() { return BuildOneItemMenu(IDM_IB_DESTROY, "Destroy"); }
 
 int InputBoxRenameTarget() { return g_rename_target; }
 
@@ -159,14 +151,7 @@ void VNX_OpenInputBox(int x, int y, int items) {
   if (vnx_edit_width < 1) vnx_edit_width = 1;
 
   box_layout::Size client = box_layout::InputBoxClientSize(items, vnx_label_width, vnx_edit_width);
-  RECT frame{0, 0, client.width, client.height};
-  AdjustWindowRectEx(&frame, kBoxStyle, FALSE, 0);
-  RECT work{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-
-  HWND box = CreateWindowExW(0, L"vnx_ib", L"InputBox", kBoxStyle, work.left + x, work.top + y,
-                             frame.right - frame.left, frame.bottom - frame.top, VNXMAINWINDOW, nullptr,
-                             vnx_hinstance, nullptr);
+  HWND box = CreateBoxWindow(L"vnx_ib", L"InputBox", x, y, client.width, client.height);
   if (!box) {
     vnx_input_items = 0;
     return;
@@ -220,14 +205,8 @@ void VNX_ResizeInputBox(int label_width, int edit_width) {
   if (!vnx_input_box) return;
   vnx_label_width = std::max(1, label_width);
   vnx_edit_width = std::max(1, edit_width);
-  RECT outer, inner;
-  GetWindowRect(vnx_input_box, &outer);
-  GetClientRect(vnx_input_box, &inner);
-  int frame_w = (outer.right - outer.left) - inner.right;
-  int frame_h = (outer.bottom - outer.top) - inner.bottom;
   box_layout::Size client = box_layout::InputBoxClientSize(vnx_input_items, vnx_label_width, vnx_edit_width);
-  SetWindowPos(vnx_input_box, nullptr, 0, 0, client.width + frame_w, client.height + frame_h,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetBoxClientSize(vnx_input_box, client.width, client.height);
   // The same total width sends no WM_SIZE; lay out in any case.
   LayOutInputBox();
 }
@@ -239,26 +218,16 @@ const char* VNX_GetInputBoxValue(int item) {
 
 void RenameInputBoxItem(int item) {
   if (!vnx_input_box || item < 0 || item >= vnx_input_items) return;
-  // One line input at a time: the console's typed-character ring has one reader.
-  if (vnx_input_busy.load() != 0) return;
-  HWND box = vnx_input_box;
-  wchar_t label[256];
-  if (!GetWindowTextW(vnx_input_labels[item], label, 256)) label[0] = 0;
-  char ansi[512];
-  WideToAnsi(label, ansi, sizeof ansi);
-  EnsureTextWindow();
-  VNX_Printf("%d '%s' ->", item, ansi);
   char line[512];
-  line[0] = 0;
-  VNX_Input(line);
-  // The line input pumps messages: the box may have gone, or been replaced.
-  if (!line[0] || vnx_input_box != box || !IsWindow(box) || item >= vnx_input_items) return;
+  if (!AskNewText(vnx_input_box, vnx_input_labels[item], item, line) || item >= vnx_input_items) return;
   wchar_t wide[256];
   AnsiToWide(line, wide, 256);
   SetLabelText(item, wide);
 }
 
 LRESULT CALLBACK InputBoxProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  LRESULT result;
+  if (OnBoxFrameMessage(w, m, lp, vnx_input_box, VNX_CloseInputBox, BuildInputBoxFrameMenu, &result)) return result;
   switch (m) {
     case WM_COMMAND:
       OnCommand(w, wp, lp);
@@ -276,25 +245,8 @@ LRESULT CALLBACK InputBoxProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       g_rename_target = box_layout::ItemUnderY(GET_Y_LPARAM(lp));
       TrackMenuAtCursor(w, BuildInputBoxRenameMenu());
       return 0;
-    case WM_NCRBUTTONDOWN:
-      TrackMenuAtCursor(w, BuildInputBoxFrameMenu());
-      return 0;
     case WM_LBUTTONDBLCLK:
       RenameInputBoxItem(box_layout::ItemUnderY(GET_Y_LPARAM(lp)));
-      return 0;
-    case WM_CLOSE:
-      if (w == vnx_input_box)
-        VNX_CloseInputBox();
-      else
-        DestroyWindow(w);
-      return 0;
-    case WM_MOVE:
-      RebuildSnapList();
-      return 0;
-    case WM_MOVING:
-      SnapMovingWindow(w, reinterpret_cast<RECT*>(lp));
-      return TRUE;
-    case WM_DESTROY:
       return 0;
   }
   return DefWindowProcW(w, m, wp, lp);

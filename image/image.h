@@ -34,6 +34,32 @@ extern unsigned vnx_image_history[8];
 // Start-up: in-use words, current image and history to 0.
 void ResetImageTables();
 
+// True when n names an image of the table that is in use (a negative int
+// passed here is out of range).
+inline bool ImageInUse(unsigned n) { return n < 256 && vnx_images[n].in_use == 1; }
+inline bool CurrentImageInUse() { return ImageInUse(vnx_current_image); }
+// Asks for a repaint of image n's window; nothing when n is not in use.
+inline void InvalidateImageWindow(unsigned n) {
+  if (ImageInUse(n)) InvalidateRect(vnx_images[n].window, nullptr, FALSE);
+}
+
+// ---- colour tables ----
+// A BITMAPINFO with a full 256-entry colour table behind the header.
+struct BitmapInfo256 {
+  BITMAPINFOHEADER header;
+  RGBQUAD colours[256];
+};
+inline uint32_t ColourWordOf(const RGBQUAD& q) {
+  return uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue;
+}
+// The top byte of `colour` is ignored.
+inline RGBQUAD QuadOf(uint32_t colour) { return RGBQUAD{BYTE(colour), BYTE(colour >> 8), BYTE(colour >> 16), 0}; }
+// Entry i is the grey i.
+void FillGreyTable(RGBQUAD* colours);
+// The 256 entries of image n's colour table as 0x00RRGGBB words (0 where
+// there is none).
+void ReadImageColourWords(unsigned n, uint32_t* words);
+
 // ---- table and windows ----
 int CreateImage(unsigned n, const char* title, int x, int y, int width, int height, int bits, int zoom);
 int VNX_CreateImage(unsigned n, const char* title, int x, int y, int width, int height, int zoom);

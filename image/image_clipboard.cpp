@@ -3,16 +3,18 @@
 // drawing a clipboard bitmap into an image.
 #include "core/platform.h"
 
+#include "core/scoped_gdi.h"
 #include "core/vornix_core.h"
 #include "image/image.h"
+#include "image/pure/clip_rect.h"
 #include "image/pure/dib_reader.h"
 #include "image/pure/dib_writer.h"
 #include "image/pure/palette_match.h"
 #include "imgproc/imgproc.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -22,9 +24,9 @@ namespace {
 HBITMAP BitmapFromPackedDib(const uint8_t* data, size_t size, RGBQUAD* colours, int* count) {
   DibLayout layout{};
   if (ParseDib(data, size, &layout) != DIB_OK) return nullptr;
-  auto* pixels = new (std::nothrow) uint32_t[size_t(layout.width) * size_t(layout.height)];
+  std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[size_t(layout.width) * size_t(layout.height)]);
   if (!pixels) return nullptr;
-  DecodeDib(data, layout, pixels);
+  DecodeDib(data, layout, pixels.get());
 
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -33,21 +35,14 @@ HBITMAP BitmapFromPackedDib(const uint8_t* data, size_t size, RGBQUAD* colours, 
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  HDC screen = GetDC(nullptr);
-  HBITMAP bitmap = CreateDIBitmap(screen, &info.bmiHeader, CBM_INIT, pixels, &info, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
-  delete[] pixels;
+  ScopedGetDC screen(nullptr);
+  HBITMAP bitmap = CreateDIBitmap(screen.get(), &info.bmiHeader, CBM_INIT, pixels.get(), &info, DIB_RGB_COLORS);
   if (!bitmap) return nullptr;
 
   if (layout.bit_count <= 8) {
     uint32_t table[256];
     int n = ReadDibColours(data, layout, table);
-    for (int i = 0; i < n; i++) {
-      colours[i].rgbRed = BYTE(table[i] >> 16);
-      colours[i].rgbGreen = BYTE(table[i] >> 8);
-      colours[i].rgbBlue = BYTE(table[i]);
-      colours[i].rgbReserved = 0;
-    }
+    for (int i = 0; i < n; i++) colours[i] = QuadOf(table[i]);
     *count = n;
   }
   return bitmap;
@@ -65,20 +60,17 @@ void CopyBitmapIntoImage(unsigned n, HBITMAP bitmap, int x, int y) {
   const ImageRecord& r = vnx_images[n];
   SIZE size = BitmapSize(bitmap);
   if (r.bits != 8) {
-    HDC source = CreateCompatibleDC(r.memory_dc);
-    HGDIOBJ previous = SelectObject(source, bitmap);
-    BitBlt(r.memory_dc, x, y, size.cx, size.cy, source, 0, 0, SRCCOPY);
-    SelectObject(source, previous);
-    DeleteDC(source);
+    AutoDeleteDC source(CreateCompatibleDC(r.memory_dc));
+    if (!source) return;
+    ScopedSelectObject hold(source.get(), bitmap);
+    BitBlt(r.memory_dc, x, y, size.cx, size.cy, source.get(), 0, 0, SRCCOPY);
     return;
   }
   // An 8-bit image takes the exact nearest entry of its colour table: GDI's
   // own mapping may settle for a neighbour of it.
-  int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  int x1 = int(std::min<int64_t>(int64_t(x) + size.cx, r.width));
-  int y1 = int(std::min<int64_t>(int64_t(y) + size.cy, r.height));
-  if (x0 >= x1 || y0 >= y1) return;
-  auto* pixels = new (std::nothrow) uint32_t[size_t(size.cx) * size_t(size.cy)];
+  const PixelRect clip = ClipToImage(x, y, size.cx, size.cy, r.width, r.height);
+  if (clip.Empty()) return;
+  std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[size_t(size.cx) * size_t(size.cy)]);
   if (!pixels) return;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -87,22 +79,15 @@ void CopyBitmapIntoImage(unsigned n, HBITMAP bitmap, int x, int y) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  HDC screen = GetDC(nullptr);
-  int rows = GetDIBits(screen, bitmap, 0, UINT(size.cy), pixels, &info, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
-  if (rows == size.cy) {
-    RGBQUAD quads[256] = {};
-    GetDIBColorTable(r.memory_dc, 0, 256, quads);
-    uint32_t table[256];
-    for (int i = 0; i < 256; i++)
-      table[i] = uint32_t(quads[i].rgbRed) << 16 | uint32_t(quads[i].rgbGreen) << 8 | quads[i].rgbBlue;
-    GdiFlush();
-    const size_t stride = size_t(ImageStride8(r.width));
-    for (int j = y0; j < y1; j++)
-      MapToIndexes(table, 256, pixels + size_t(j - y) * size_t(size.cx) + size_t(x0 - x), size_t(x1 - x0),
-                   vnx_pixels8[n] + size_t(j) * stride + size_t(x0));
-  }
-  delete[] pixels;
+  ScopedGetDC screen(nullptr);
+  if (GetDIBits(screen.get(), bitmap, 0, UINT(size.cy), pixels.get(), &info, DIB_RGB_COLORS) != size.cy) return;
+  uint32_t table[256];
+  ReadImageColourWords(n, table);
+  GdiFlush();
+  const size_t stride = size_t(ImageStride8(r.width));
+  for (int j = clip.y0; j < clip.y1; j++)
+    MapToIndexes(table, 256, pixels.get() + size_t(j - y) * size_t(size.cx) + size_t(clip.x0 - x),
+                 size_t(clip.Width()), vnx_pixels8[n] + size_t(j) * stride + size_t(clip.x0));
 }
 
 }  // namespace
@@ -140,7 +125,7 @@ namespace {
 
 // True when the image's packed DIB reached the clipboard.
 bool PutImageOnClipboard(unsigned n) {
-  if (n >= 256 || !vnx_images[n].in_use) return false;
+  if (!ImageInUse(n)) return false;
   const ImageRecord& r = vnx_images[n];
   if (!OpenClipboard(r.window)) return false;
   EmptyClipboard();
@@ -153,6 +138,7 @@ bool PutImageOnClipboard(unsigned n) {
     VNX_Pause("No enough memory for copy");
     return false;
   }
+  GdiFlush();  // GDI may still hold drawing for the DIB section
   int written;
   if (r.bits == 8) {
     RGBQUAD table[256] = {};
@@ -179,44 +165,37 @@ int CutImageToClipboard(unsigned n) {
   // Clearing after a failed copy would lose the picture.
   if (!PutImageOnClipboard(n)) return 1;
   VNX_ClearImage(n);
-  InvalidateRect(vnx_images[n].window, nullptr, FALSE);
+  InvalidateImageWindow(n);
   return 0;
 }
 
 void PasteClipboardIntoImage(int x, unsigned n, int y) {
-  if (n >= 256 || !vnx_images[n].in_use) return;
+  if (!ImageInUse(n)) return;
   RGBQUAD colours[256];
   int count = 0;
-  HBITMAP bitmap = GetClipboardBitmap(colours, &count);
+  ScopedGdiObj<HBITMAP> bitmap(GetClipboardBitmap(colours, &count));
   if (!bitmap) return;
-  SIZE size = BitmapSize(bitmap);
-  bool draw = true;
+  SIZE size = BitmapSize(bitmap.get());
   if (x == -1 || y == -1) {
     int px = 0, py = 0;
-    if (VNX_PlaceRect(n, size.cx, size.cy, &px, &py) != 0 || !vnx_images[n].in_use) {
-      draw = false;
-    } else {
-      x = px - size.cx / 2;
-      y = py - size.cy / 2;
-    }
+    if (VNX_PlaceRect(n, size.cx, size.cy, &px, &py) != 0 || !ImageInUse(n)) return;
+    x = px - size.cx / 2;
+    y = py - size.cy / 2;
   }
-  if (draw) {
-    if (count > 0) {
-      // The colour table belongs to image n, which need not be current (Ctrl+V).
-      unsigned current = vnx_current_image;
-      vnx_current_image = n;
-      VNX_SetColorTable(colours, count);
-      vnx_current_image = current;
-    }
-    CopyBitmapIntoImage(n, bitmap, x, y);
-    InvalidateRect(vnx_images[n].window, nullptr, FALSE);
+  if (count > 0) {
+    // The colour table belongs to image n, which need not be current (Ctrl+V).
+    unsigned current = vnx_current_image;
+    vnx_current_image = n;
+    VNX_SetColorTable(colours, count);
+    vnx_current_image = current;
   }
-  DeleteObject(bitmap);
+  CopyBitmapIntoImage(n, bitmap.get(), x, y);
+  InvalidateImageWindow(n);
 }
 
 void DrawBitmapIntoCurrentImage(HBITMAP bitmap) {
   if (!bitmap) return;
   unsigned n = vnx_current_image;
-  if (n < 256 && vnx_images[n].in_use) CopyBitmapIntoImage(n, bitmap, 0, 0);
+  if (ImageInUse(n)) CopyBitmapIntoImage(n, bitmap, 0, 0);
   DeleteObject(bitmap);
 }

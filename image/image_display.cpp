@@ -11,8 +11,6 @@
 
 namespace {
 
-bool InUse(unsigned n) { return n < 256 && vnx_images[n].in_use == 1; }
-
 // Longest prefix of `text` of at most `room` bytes that ends on a character
 // boundary, read the way AnsiToWide will read the whole window text: as UTF-8
 // when it is valid UTF-8, else in the system code page.
@@ -54,7 +52,7 @@ void FormatImageWindowText(const char* title, int zoom, int bits, int star, char
 }
 
 int VNX_ShowImage(unsigned n) {
-  if (!InUse(n)) return 1;
+  if (!ImageInUse(n)) return 1;
   const ImageRecord& r = vnx_images[n];
   if (r.zoom == 100) {
     BitBlt(r.window_dc, 0, 0, r.width, r.height, r.memory_dc, 0, 0, SRCCOPY);
@@ -65,7 +63,7 @@ int VNX_ShowImage(unsigned n) {
 }
 
 void UpdateImageTitle(unsigned n) {
-  if (!InUse(n)) return;
+  if (!ImageInUse(n)) return;
   const ImageRecord& r = vnx_images[n];
   char text[256];
   FormatImageWindowText(r.title, r.zoom, int(r.bits), GetStretchBltMode(r.memory_dc) == COLORONCOLOR, text);
@@ -75,12 +73,12 @@ void UpdateImageTitle(unsigned n) {
 }
 
 int GetImageStretchMode(unsigned n) {
-  if (!InUse(n)) return 0;
+  if (!ImageInUse(n)) return 0;
   return GetStretchBltMode(vnx_images[n].window_dc);
 }
 
 int SetImageStretchMode(unsigned n, int mode) {
-  if (!InUse(n)) return 1;
+  if (!ImageInUse(n)) return 1;
   const ImageRecord& r = vnx_images[n];
   if (mode == HALFTONE || mode == COLORONCOLOR) {
     // HALFTONE needs the brush origin reset after the mode is set.
@@ -89,13 +87,13 @@ int SetImageStretchMode(unsigned n, int mode) {
     SetStretchBltMode(r.memory_dc, mode);
     SetBrushOrgEx(r.memory_dc, 0, 0, nullptr);
   }
-  InvalidateRect(r.window, nullptr, FALSE);
+  InvalidateImageWindow(n);
   UpdateImageTitle(n);
   return 0;
 }
 
 int SetImageZoom(unsigned n, int zoom) {
-  if (!InUse(n)) return 1;
+  if (!ImageInUse(n)) return 1;
   ImageRecord& r = vnx_images[n];
   // Free while the window is resized, so the messages that sends find no image.
   r.in_use = 0;
@@ -113,14 +111,14 @@ int SetImageZoom(unsigned n, int zoom) {
   r.view_width = view_width;
   r.view_height = view_height;
   r.in_use = 1;
-  InvalidateRect(r.window, nullptr, FALSE);
+  InvalidateImageWindow(n);
   UpdateImageTitle(n);
   RebuildSnapList();
   return 0;
 }
 
 int AskImageZoom(unsigned n) {
-  if (!InUse(n)) return 1;
+  if (!ImageInUse(n)) return 1;
   VNX_OpenTextWindow(0, -1, -1, -1, -1);
   VNX_Printf("[%d] Zoom(%%)=", int(n));
   char line[256];
@@ -129,7 +127,7 @@ int AskImageZoom(unsigned n) {
 }
 
 int AskImageResize(unsigned n) {
-  if (!InUse(n)) return 1;
+  if (!ImageInUse(n)) return 1;
   VNX_OpenTextWindow(0, -1, -1, -1, -1);
   VNX_Printf("[%d] New x-size(pixel)=", int(n));
   char line[256];

@@ -3,16 +3,19 @@
 // save and drop actions. Runs on the worker thread.
 #include "core/platform.h"
 
+#include "core/scoped_gdi.h"
 #include "core/vornix_core.h"
 #include "image/image.h"
+#include "image/pure/clip_rect.h"
 #include "image/pure/image_file_names.h"
 #include "image/pure/palette_match.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <new>
+#include <utility>
 
 // Written by the dialogs (worker thread); the JPEG quality by callers.
 int vnx_jpeg_quality = 100;
@@ -20,8 +23,6 @@ int vnx_open_filter_index = 2;
 int vnx_save_filter_index = 2;
 
 namespace {
-
-bool CurrentImageInUse() { return vnx_current_image < 256 && vnx_images[vnx_current_image].in_use; }
 
 // An ANSI path as a wide path of at most 259 characters. False when it does
 // not fit: a cut path would name another file.
@@ -99,12 +100,10 @@ int ShowImageFileDialog(bool save, char* file) {
 void ClearTopBytes(unsigned n, int x, int y, int width, int height) {
   GdiFlush();
   const ImageRecord& r = vnx_images[n];
-  int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  int x1 = int(std::min<int64_t>(int64_t(x) + width, r.width));
-  int y1 = int(std::min<int64_t>(int64_t(y) + height, r.height));
-  for (int j = y0; j < y1; j++) {
+  const PixelRect clip = ClipToImage(x, y, width, height, r.width, r.height);
+  for (int j = clip.y0; j < clip.y1; j++) {
     uint32_t* row = vnx_pixels32[n] + size_t(j) * size_t(r.width);
-    for (int i = x0; i < x1; i++) row[i] &= 0x00FFFFFFu;
+    for (int i = clip.x0; i < clip.x1; i++) row[i] &= 0x00FFFFFFu;
   }
 }
 
@@ -113,65 +112,142 @@ void ClearTopBytes(unsigned n, int x, int y, int width, int height) {
 // onto a colour table may settle for a neighbour of the exact entry.
 int DrawIntoIndexedImage(unsigned n, Gdiplus::Image* picture, int x, int y, int width, int height) {
   const ImageRecord& r = vnx_images[n];
-  int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  int x1 = int(std::min<int64_t>(int64_t(x) + width, r.width));
-  int y1 = int(std::min<int64_t>(int64_t(y) + height, r.height));
-  if (x0 >= x1 || y0 >= y1) return 0;
-  const int w = x1 - x0, h = y1 - y0;
-  RGBQUAD quads[256] = {};
-  GetDIBColorTable(r.memory_dc, 0, 256, quads);
+  const PixelRect clip = ClipToImage(x, y, width, height, r.width, r.height);
+  if (clip.Empty()) return 0;
+  const int w = clip.Width(), h = clip.Height();
   uint32_t table[256];
-  for (int i = 0; i < 256; i++)
-    table[i] = uint32_t(quads[i].rgbRed) << 16 | uint32_t(quads[i].rgbGreen) << 8 | quads[i].rgbBlue;
-  auto* canvas = new (std::nothrow) uint32_t[size_t(w) * size_t(h)];
+  ReadImageColourWords(n, table);
+  std::unique_ptr<uint32_t[]> canvas(new (std::nothrow) uint32_t[size_t(w) * size_t(h)]);
   if (!canvas) return 1;
   GdiFlush();
   const size_t stride = size_t(ImageStride8(r.width));
   // Start from the image's own colours, so transparent parts keep them.
   for (int j = 0; j < h; j++)
-    for (int i = 0; i < w; i++) canvas[size_t(j) * w + i] = table[vnx_pixels8[n][size_t(y0 + j) * stride + size_t(x0 + i)]];
+    for (int i = 0; i < w; i++)
+      canvas[size_t(j) * w + i] = table[vnx_pixels8[n][size_t(clip.y0 + j) * stride + size_t(clip.x0 + i)]];
   {
-    Gdiplus::Bitmap rows(w, h, w * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE*>(canvas));
+    Gdiplus::Bitmap rows(w, h, w * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE*>(canvas.get()));
+    if (rows.GetLastStatus() != Gdiplus::Ok) return 1;
     Gdiplus::Graphics surface(&rows);
+    if (surface.GetLastStatus() != Gdiplus::Ok) return 1;
     surface.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
     surface.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    surface.DrawImage(picture, Gdiplus::Rect(x - x0, y - y0, width, height));
+    surface.DrawImage(picture, Gdiplus::Rect(x - clip.x0, y - clip.y0, width, height));
     surface.Flush(Gdiplus::FlushIntentionSync);
   }
   for (int j = 0; j < h; j++)
-    MapToIndexes(table, 256, canvas + size_t(j) * w, size_t(w), vnx_pixels8[n] + size_t(y0 + j) * stride + size_t(x0));
-  delete[] canvas;
+    MapToIndexes(table, 256, canvas.get() + size_t(j) * w, size_t(w),
+                 vnx_pixels8[n] + size_t(clip.y0 + j) * stride + size_t(clip.x0));
   return 0;
 }
 
-// An indexed bitmap of packed 0x00RRGGBB rows for a format that holds no more
-// than 256 colours: the picture's own colours when it has that few, else a
-// fixed table. The caller deletes it; nullptr on failure.
-Gdiplus::Bitmap* IndexedBitmap(const uint32_t* pixels, int width, int height) {
-  uint32_t table[256];
-  int count = CollectPalette(pixels, size_t(width) * size_t(height), table);
-  if (count == 0) count = UniformPalette(table);
-  auto* bitmap = new Gdiplus::Bitmap(width, height, PixelFormat8bppIndexed);
-  Gdiplus::BitmapData data;
-  Gdiplus::Rect all(0, 0, width, height);
-  if (bitmap->GetLastStatus() != Gdiplus::Ok ||
-      bitmap->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat8bppIndexed, &data) != Gdiplus::Ok) {
-    delete bitmap;
-    return nullptr;
-  }
-  for (int j = 0; j < height; j++)
-    MapToIndexes(table, count, pixels + size_t(j) * width, size_t(width),
-                 static_cast<uint8_t*>(data.Scan0) + ptrdiff_t(j) * data.Stride);
-  bitmap->UnlockBits(&data);
+// A GDI+ bitmap that is really there, or null. GDI+'s own operator new may
+// answer null, and a new-expression would then run the constructor on it:
+// allocate first, construct only on success.
+template <typename... Args>
+std::unique_ptr<Gdiplus::Bitmap> MakeBitmap(Args&&... args) {
+  void* memory = Gdiplus::DllExports::GdipAlloc(sizeof(Gdiplus::Bitmap));
+  if (!memory) return nullptr;
+  std::unique_ptr<Gdiplus::Bitmap> bitmap(::new (memory) Gdiplus::Bitmap(std::forward<Args>(args)...));
+  if (bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
+  return bitmap;
+}
+
+// Takes a bitmap GDI+ made for us (Clone); null when it failed.
+std::unique_ptr<Gdiplus::Bitmap> Checked(Gdiplus::Bitmap* made) {
+  std::unique_ptr<Gdiplus::Bitmap> bitmap(made);
+  if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
+  return bitmap;
+}
+
+// Gives an indexed bitmap `count` opaque colours from 0x00RRGGBB words.
+void SetOpaquePalette(Gdiplus::Bitmap* bitmap, const uint32_t* words, int count) {
   struct {
     UINT flags;
     UINT count;
     Gdiplus::ARGB entries[256];
   } palette{};
   palette.count = UINT(count);
-  for (int i = 0; i < count; i++) palette.entries[i] = 0xFF000000u | table[i];
+  for (int i = 0; i < count; i++) palette.entries[i] = 0xFF000000u | words[i];
   bitmap->SetPalette(reinterpret_cast<const Gdiplus::ColorPalette*>(&palette));
+}
+
+// An indexed bitmap of packed 0x00RRGGBB rows for a format that holds no more
+// than 256 colours: the picture's own colours when it has that few, else a
+// fixed table. Null on failure.
+std::unique_ptr<Gdiplus::Bitmap> IndexedBitmap(const uint32_t* pixels, int width, int height) {
+  uint32_t table[256];
+  int count = CollectPalette(pixels, size_t(width) * size_t(height), table);
+  if (count == 0) count = UniformPalette(table);
+  std::unique_ptr<Gdiplus::Bitmap> bitmap = MakeBitmap(width, height, PixelFormat8bppIndexed);
+  Gdiplus::BitmapData data;
+  Gdiplus::Rect all(0, 0, width, height);
+  if (!bitmap || bitmap->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat8bppIndexed, &data) != Gdiplus::Ok)
+    return nullptr;
+  for (int j = 0; j < height; j++)
+    MapToIndexes(table, count, pixels + size_t(j) * width, size_t(width),
+                 static_cast<uint8_t*>(data.Scan0) + ptrdiff_t(j) * data.Stride);
+  bitmap->UnlockBits(&data);
+  SetOpaquePalette(bitmap.get(), table, count);
   return bitmap;
+}
+
+// The picture to save of the top-left width x height pixels of the current
+// 32-bit image: 24-bit RGB, or indexed for GIF (not every GDI+ GIF encoder
+// reduces colours itself).
+std::unique_ptr<Gdiplus::Bitmap> PictureOfColourWords(int width, int height, bool indexed) {
+  std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[size_t(width) * size_t(height)]);
+  if (!pixels) return nullptr;
+  CopyImageRegion(pixels.get(), 0, 0, width, height);
+  if (indexed) return IndexedBitmap(pixels.get(), width, height);
+  Gdiplus::Bitmap rows(width, height, width * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE*>(pixels.get()));
+  if (rows.GetLastStatus() != Gdiplus::Ok) return nullptr;
+  return Checked(rows.Clone(0, 0, width, height, PixelFormat24bppRGB));
+}
+
+// The same for a current 8-bit image: its indexes and colour table in a DIB
+// section, which the picture reads until it is saved (the caller keeps it).
+std::unique_ptr<Gdiplus::Bitmap> PictureOfIndexes(int width, int height, ScopedGdiObj<HBITMAP>* section) {
+  BitmapInfo256 info{};
+  info.header.biSize = 40;
+  info.header.biWidth = width;
+  info.header.biHeight = -height;  // top-down, like the image
+  info.header.biPlanes = 1;
+  info.header.biBitCount = 8;
+  info.header.biCompression = BI_RGB;
+  info.header.biXPelsPerMeter = 2834;
+  info.header.biYPelsPerMeter = 2834;
+  GetDIBColorTable(vnx_images[vnx_current_image].memory_dc, 0, 256, info.colours);
+  void* bits = nullptr;
+  section->reset(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!*section || !bits) return nullptr;
+  // Row by row at the section's padded row length; outside the image is 0.
+  const size_t stride = size_t(ImageStride8(width));
+  auto* row = static_cast<uint8_t*>(bits);
+  for (int j = 0; j < height; j++, row += stride) {
+    memset(row, 0, stride);
+    CopyImageRegion(row, 0, j, width, 1);
+  }
+  std::unique_ptr<Gdiplus::Bitmap> picture = MakeBitmap(reinterpret_cast<BITMAPINFO*>(&info), bits);
+  if (!picture) return nullptr;
+  // Not every GDI+ takes the colour table from the header; give it explicitly.
+  uint32_t words[256];
+  for (int i = 0; i < 256; i++) words[i] = ColourWordOf(info.colours[i]);
+  SetOpaquePalette(picture.get(), words, 256);
+  return picture;
+}
+
+// 0 when the encoder wrote the file; JPEG at vnx_jpeg_quality.
+int EncodePicture(Gdiplus::Bitmap& picture, const wchar_t* path, const CLSID& encoder, int type) {
+  if (type != 1) return picture.Save(path, &encoder, nullptr) == Gdiplus::Ok ? 0 : 1;
+  ULONG quality = ULONG(vnx_jpeg_quality);
+  Gdiplus::EncoderParameters parameters;
+  parameters.Count = 1;
+  parameters.Parameter[0].Guid = Gdiplus::EncoderQuality;
+  parameters.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
+  parameters.Parameter[0].NumberOfValues = 1;
+  parameters.Parameter[0].Value = &quality;
+  return picture.Save(path, &encoder, &parameters) == Gdiplus::Ok ? 0 : 1;
 }
 
 }  // namespace
@@ -198,6 +274,7 @@ int EnsureExtension(wchar_t* file, const wchar_t* extension) {
 
 void CopyImageRegion(void* buffer, int x, int y, int width, int height) {
   if (!CurrentImageInUse() || !buffer || width <= 0 || height <= 0) return;
+  GdiFlush();  // GDI may still hold drawing for the DIB section
   const ImageRecord& r = vnx_images[vnx_current_image];
   if (r.bits == 32) {
     auto* out = static_cast<uint32_t*>(buffer);
@@ -247,13 +324,7 @@ int VNX_LoadImage(const char* file, int x, int y) {
         if (palette->Count < count) count = palette->Count;
         if (count > 256) count = 256;
         RGBQUAD colours[256];
-        for (UINT i = 0; i < count; i++) {
-          Gdiplus::ARGB c = palette->Entries[i];
-          colours[i].rgbBlue = BYTE(c);
-          colours[i].rgbGreen = BYTE(c >> 8);
-          colours[i].rgbRed = BYTE(c >> 16);
-          colours[i].rgbReserved = 0;
-        }
+        for (UINT i = 0; i < count; i++) colours[i] = QuadOf(palette->Entries[i]);
         if (count) VNX_SetColorTable(colours, int(count));
       }
       operator delete(palette);
@@ -288,85 +359,12 @@ int VNX_SaveImage(int height, int width, int type, const char* file) {
   FindImageEncoder(mime, &encoder);
   if (encoder == CLSID_NULL) return 1;
 
-  const ImageRecord& r = vnx_images[vnx_current_image];
-  Gdiplus::Bitmap* picture = nullptr;
-  HBITMAP section = nullptr;
-  if (r.bits == 32) {
-    auto* pixels = new (std::nothrow) uint32_t[size_t(width) * size_t(height)];
-    if (!pixels) return 1;
-    CopyImageRegion(pixels, 0, 0, width, height);
-    if (type == 2) {
-      // GIF holds indexes only; not every GDI+ GIF encoder reduces colours itself.
-      picture = IndexedBitmap(pixels, width, height);
-    } else {
-      Gdiplus::Bitmap rows(width, height, width * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE*>(pixels));
-      if (rows.GetLastStatus() == Gdiplus::Ok)
-        picture = rows.Clone(0, 0, width, height, PixelFormat24bppRGB);
-    }
-    delete[] pixels;
-  } else {
-    struct {
-      BITMAPINFOHEADER header;
-      RGBQUAD colours[256];
-    } info{};
-    info.header.biSize = 40;
-    info.header.biWidth = width;
-    info.header.biHeight = -height;  // top-down, like the image
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 8;
-    info.header.biCompression = BI_RGB;
-    info.header.biXPelsPerMeter = 2834;
-    info.header.biYPelsPerMeter = 2834;
-    GetDIBColorTable(r.memory_dc, 0, 256, info.colours);
-    void* bits = nullptr;
-    section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!section || !bits) {
-      if (section) DeleteObject(section);
-      return 1;
-    }
-    // Row by row at the section's padded row length; outside the image is 0.
-    const size_t stride = size_t(ImageStride8(width));
-    auto* row = static_cast<uint8_t*>(bits);
-    for (int j = 0; j < height; j++, row += stride) {
-      memset(row, 0, stride);
-      CopyImageRegion(row, 0, j, width, 1);
-    }
-    picture = new Gdiplus::Bitmap(reinterpret_cast<BITMAPINFO*>(&info), bits);
-    if (picture->GetLastStatus() == Gdiplus::Ok) {
-      // Not every GDI+ takes the colour table from the header; give it explicitly.
-      struct {
-        UINT flags;
-        UINT count;
-        Gdiplus::ARGB entries[256];
-      } palette{};
-      palette.count = 256;
-      for (int i = 0; i < 256; i++) {
-        const RGBQUAD& c = info.colours[i];
-        palette.entries[i] = 0xFF000000u | (Gdiplus::ARGB(c.rgbRed) << 16) | (Gdiplus::ARGB(c.rgbGreen) << 8) | c.rgbBlue;
-      }
-      picture->SetPalette(reinterpret_cast<const Gdiplus::ColorPalette*>(&palette));
-    }
-  }
-  int result = 1;
-  if (picture && picture->GetLastStatus() == Gdiplus::Ok) {
-    Gdiplus::Status status;
-    if (type == 1) {
-      ULONG quality = ULONG(vnx_jpeg_quality);
-      Gdiplus::EncoderParameters parameters;
-      parameters.Count = 1;
-      parameters.Parameter[0].Guid = Gdiplus::EncoderQuality;
-      parameters.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
-      parameters.Parameter[0].NumberOfValues = 1;
-      parameters.Parameter[0].Value = &quality;
-      status = picture->Save(path, &encoder, &parameters);
-    } else {
-      status = picture->Save(path, &encoder, nullptr);
-    }
-    result = status == Gdiplus::Ok ? 0 : 1;
-  }
-  delete picture;
-  if (section) DeleteObject(section);
-  return result;
+  ScopedGdiObj<HBITMAP> section;  // declared first: the picture reads it to the end
+  std::unique_ptr<Gdiplus::Bitmap> picture = vnx_images[vnx_current_image].bits == 32
+                                                 ? PictureOfColourWords(width, height, type == 2)
+                                                 : PictureOfIndexes(width, height, &section);
+  if (!picture) return 1;
+  return EncodePicture(*picture, path, encoder, type);
 }
 
 int ShowOpenImageDialog(char* file) { return ShowImageFileDialog(false, file); }
@@ -377,7 +375,7 @@ void LoadImageByMenu(HWND window) {
   char file[260];
   if (ShowOpenImageDialog(file) != 0) return;
   VNX_LoadImage(file, 0, 0);
-  if (CurrentImageInUse()) InvalidateRect(vnx_images[vnx_current_image].window, nullptr, FALSE);
+  InvalidateImageWindow(vnx_current_image);
 }
 
 void SaveImageByMenu(HWND window) {
@@ -403,7 +401,7 @@ void LoadDroppedFile(HWND window, HDROP drop) {
     char path[260];
     if (AnsiPath(name, path) && SelectImageByWindow(window) >= 0) {
       VNX_LoadImage(path, 0, 0);
-      if (CurrentImageInUse()) InvalidateRect(vnx_images[vnx_current_image].window, nullptr, FALSE);
+      InvalidateImageWindow(vnx_current_image);
       VNX_PreviousImage();
     }
   }

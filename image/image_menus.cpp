@@ -7,19 +7,15 @@
 #include "imgproc/colour_readings.h"
 #include "imgproc/imgproc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 // The colour dialog's sixteen custom colours, kept between calls (worker thread).
 COLORREF vnx_custom_colours[16];
 
 namespace {
-
-bool ImageInUse(int n) { return n >= 0 && n < 256 && vnx_images[n].in_use == 1; }
-
-void InvalidateImage(unsigned n) {
-  if (ImageInUse(int(n))) InvalidateRect(vnx_images[n].window, nullptr, FALSE);
-}
 
 HMENU BuildProcessMenu() {
   HMENU m = CreatePopupMenu();
@@ -90,7 +86,7 @@ void CommandClipping(unsigned n) {
 void SelectAndRun(HWND window, void (*pattern)()) {
   if (SelectImageByWindow(window) < 0) return;
   pattern();
-  InvalidateImage(vnx_current_image);
+  InvalidateImageWindow(vnx_current_image);
 }
 
 }  // namespace
@@ -117,11 +113,15 @@ HMENU BuildImageMenu(HWND window) {
 }
 
 HMENU BuildImageToolMenu(unsigned n) {
-  const bool eight_bit = n < 256 && vnx_images[n].in_use == 1 && vnx_images[n].bits == 8;
-  static const Item kColour[] = {{IDM_IW_COLOUR_CHANGE, "Change"}, {1052, "Pick"}};
-  static const Item kLine[] = {{1032, "Normal"}, {1034, "Horz."}, {1035, "Vert."}};
-  static const Item kBox[] = {{1036, "Normal"}, {1037, "Fill"}, {1038, "Fill XOR"}};
-  static const Item kCircle[] = {{1039, "Normal"}, {1040, "Fill"}, {1041, "Fill XOR"}};
+  const bool eight_bit = ImageInUse(n) && vnx_images[n].bits == 8;
+  static const Item kColour[] = {{IDM_IW_COLOUR_CHANGE, "Change"}, {IDM_IW_COLOUR_PICK, "Pick"}};
+  static const Item kLine[] = {
+      {IDM_IW_DRAW_LINE, "Normal"}, {IDM_IW_DRAW_LINE_HORZ, "Horz."}, {IDM_IW_DRAW_LINE_VERT, "Vert."}};
+  static const Item kBox[] = {
+      {IDM_IW_DRAW_BOX, "Normal"}, {IDM_IW_DRAW_BOX_FILL, "Fill"}, {IDM_IW_DRAW_BOX_FILL_XOR, "Fill XOR"}};
+  static const Item kCircle[] = {{IDM_IW_DRAW_CIRCLE, "Normal"},
+                                 {IDM_IW_DRAW_CIRCLE_FILL, "Fill"},
+                                 {IDM_IW_DRAW_CIRCLE_FILL_XOR, "Fill XOR"}};
   static const Item kTrueType[] = {{IDM_IW_TT_DRAW, "Draw"}, {IDM_IW_TT_FONT, "Font Change"}};
   HMENU m = CreatePopupMenu();
   InsertSubMenu(m, 0, "Process...", BuildProcessMenu());
@@ -137,8 +137,8 @@ HMENU BuildImageToolMenu(unsigned n) {
   InsertSubMenu(m, 10, "Draw Box...", BuildPlainMenu(kBox));
   InsertSubMenu(m, 11, "Draw Circle...", BuildPlainMenu(kCircle));
   InsertSubMenu(m, 12, "TrueType...", BuildPlainMenu(kTrueType));
-  InsertMenuText(m, 13, 0, 1042, "Draw Text");
-  InsertMenuText(m, 14, 0, 1043, "Paint");
+  InsertMenuText(m, 13, 0, IDM_IW_DRAW_TEXT, "Draw Text");
+  InsertMenuText(m, 14, 0, IDM_IW_PAINT, "Paint");
   return m;
 }
 
@@ -232,7 +232,7 @@ bool RunImageToolCommand(HWND window, int n, int id) {
 }
 
 int ClipImageRegion(unsigned n, int x0, int y0, int x1, int y1) {
-  if (!ImageInUse(int(n))) return -1;
+  if (!ImageInUse(n)) return -1;
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
   const int64_t w = int64_t(x1) - x0 + 1, h = int64_t(y1) - y0 + 1;

@@ -5,7 +5,8 @@
 #include "core/platform.h"
 
 // Tool menu identifiers (the image menu's are in image/image.h, the colour
-// readings' in imgproc/colour_readings.h).
+// readings' in imgproc/colour_readings.h, the drawing commands' in
+// imgproc/imgproc.h).
 enum {
   IDM_IW_COLOUR_CHANGE = 1031,
   IDM_IW_TEST_RGB = 1053,

@@ -2,6 +2,7 @@
 // windows, the current image and its history, 8-bit colour tables, and the
 // window-size limits that the zoom keeps to.
 #include "core/platform.h"
+#include "core/scoped_gdi.h"
 #include "core/vornix_core.h"
 #include "image/image.h"
 
@@ -24,8 +25,6 @@ const DWORD kImageWindowStyle = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKF
 // GDI sizes a DIB section in 32-bit arithmetic; anything larger cannot be made.
 const int64_t kMaxImageBytes = 0x7FFFFFFF;
 
-bool InUse(unsigned n) { return n < 256 && vnx_images[n].in_use == 1; }
-
 int64_t RowBytes(int width, int bits) { return bits == 8 ? (int64_t(width) + 3) / 4 * 4 : int64_t(width) * 4; }
 
 char* CopyTitle(const char* title) {
@@ -36,39 +35,27 @@ char* CopyTitle(const char* title) {
   return copy;
 }
 
-// A BITMAPINFO with the full 256-entry grey table behind the header.
-struct GreyBitmapInfo {
-  BITMAPINFOHEADER header;
-  RGBQUAD colours[256];
-};
-
 HBITMAP CreateImageBitmap(int width, int height, int bits, void** pixels) {
-  GreyBitmapInfo info{};
+  BitmapInfo256 info{};
   info.header.biSize = sizeof info.header;
   info.header.biWidth = width;
   info.header.biHeight = -height;  // rows run top-down
   info.header.biPlanes = 1;
   info.header.biBitCount = WORD(bits);
   info.header.biCompression = BI_RGB;
-  for (int i = 0; i < 256; i++) {
-    info.colours[i].rgbBlue = info.colours[i].rgbGreen = info.colours[i].rgbRed = BYTE(i);
-  }
+  FillGreyTable(info.colours);
   *pixels = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, pixels, nullptr, 0);
-  if (bitmap && !*pixels) {
-    DeleteObject(bitmap);
-    bitmap = nullptr;
-  }
-  if (!bitmap) return nullptr;
+  ScopedGdiObj<HBITMAP> bitmap(
+      CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, pixels, nullptr, 0));
   // Trust the layout only when GDI made the bitmap exactly as asked.
   DIBSECTION section{};
-  if (GetObjectW(bitmap, sizeof section, &section) != int(sizeof section) || section.dsBm.bmWidth != width ||
-      section.dsBm.bmHeight != height || int64_t(section.dsBm.bmWidthBytes) != RowBytes(width, bits)) {
-    DeleteObject(bitmap);
+  if (!bitmap || !*pixels || GetObjectW(bitmap.get(), sizeof section, &section) != int(sizeof section) ||
+      section.dsBm.bmWidth != width || section.dsBm.bmHeight != height ||
+      int64_t(section.dsBm.bmWidthBytes) != RowBytes(width, bits)) {
     *pixels = nullptr;
     return nullptr;
   }
-  return bitmap;
+  return bitmap.release();
 }
 
 // Creation with the window's corner either relative to the work area (-1 for
@@ -159,7 +146,7 @@ int CreateImageAt(unsigned n, const char* title, int x, int y, bool screen_corne
 
   r.in_use = 1;
   // The first paint came while the record was still free.
-  InvalidateRect(window, nullptr, FALSE);
+  InvalidateImageWindow(n);
   RebuildSnapList();
   VNX_SelectImage(n);
   return 0;
@@ -171,6 +158,16 @@ void ResetImageTables() {
   for (auto& r : vnx_images) r.in_use = 0;
   vnx_current_image = 0;
   for (auto& h : vnx_image_history) h = 0;
+}
+
+void FillGreyTable(RGBQUAD* colours) {
+  for (int i = 0; i < 256; i++) colours[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+}
+
+void ReadImageColourWords(unsigned n, uint32_t* words) {
+  RGBQUAD quads[256] = {};
+  if (ImageInUse(n)) GetDIBColorTable(vnx_images[n].memory_dc, 0, 256, quads);
+  for (int i = 0; i < 256; i++) words[i] = ColourWordOf(quads[i]);
 }
 
 int CreateImage(unsigned n, const char* title, int x, int y, int width, int height, int bits, int zoom) {
@@ -186,7 +183,7 @@ int VNX_CreateImage8(unsigned n, const char* title, int x, int y, int width, int
 }
 
 int VNX_DestroyImage(unsigned n) {
-  if (!InUse(n)) return 1;
+  if (!ImageInUse(n)) return 1;
   ImageRecord& r = vnx_images[n];
   r.in_use = 0;
   SelectObject(r.memory_dc, r.previous_bitmap);
@@ -206,7 +203,7 @@ int VNX_DestroyImage(unsigned n) {
 }
 
 int VNX_ResizeImage(unsigned n, int width, int height) {
-  if (!InUse(n)) return 1;
+  if (!ImageInUse(n)) return 1;
   ImageRecord& r = vnx_images[n];
   if (width < 1) width = 1;
   if (height < 1) height = 1;
@@ -241,7 +238,7 @@ int VNX_ResizeImage(unsigned n, int width, int height) {
 }
 
 int VNX_SelectImage(unsigned n) {
-  if (!InUse(n)) return 1;
+  if (!ImageInUse(n)) return 1;
   for (int i = 7; i > 0; i--) vnx_image_history[i] = vnx_image_history[i - 1];
   vnx_image_history[0] = vnx_current_image;
   vnx_current_image = n;
@@ -250,7 +247,7 @@ int VNX_SelectImage(unsigned n) {
 
 int VNX_PreviousImage() {
   unsigned m = vnx_image_history[0];
-  if (!InUse(m)) return 1;
+  if (!ImageInUse(m)) return 1;
   vnx_current_image = m;
   for (int i = 0; i < 7; i++) vnx_image_history[i] = vnx_image_history[i + 1];
   return 0;
@@ -258,17 +255,17 @@ int VNX_PreviousImage() {
 
 int VNX_SetColorTable(const RGBQUAD* colours, int count) {
   unsigned n = vnx_current_image;
-  if (!InUse(n)) return 1;
+  if (!ImageInUse(n)) return 1;
   if (vnx_images[n].bits != 8) return 2;
   if (count > 256) count = 256;
   if (colours && count > 0) SetDIBColorTable(vnx_images[n].memory_dc, 0, UINT(count), colours);
-  InvalidateRect(vnx_images[n].window, nullptr, FALSE);
+  InvalidateImageWindow(n);
   return 0;
 }
 
 int VNX_GetColorTable(RGBQUAD* colours) {
   unsigned n = vnx_current_image;
-  if (!InUse(n)) return 1;
+  if (!ImageInUse(n)) return 1;
   if (vnx_images[n].bits != 8) return 2;
   if (colours) GetDIBColorTable(vnx_images[n].memory_dc, 0, 256, colours);
   return 0;

@@ -41,8 +41,6 @@ int ReplaceImageTextFont(Change change) {
   return vnx_image_text_font ? 0 : 1;
 }
 
-bool CurrentImageInUse() { return vnx_current_image < 256 && vnx_images[vnx_current_image].in_use; }
-
 }  // namespace
 
 void VNX_TTPutChar(int code) {
@@ -123,7 +121,7 @@ void TrueTypeDrawAt(int x0, int y0, int x1, int y1, const char* line) {
   vnx_tx0 = x0;
   VNX_TTFontSize(x1 - x0 + 1, y1 - y0 + 1);
   VNX_TTPutString(line);
-  if (CurrentImageInUse()) InvalidateRect(vnx_images[vnx_current_image].window, nullptr, FALSE);
+  InvalidateImageWindow(vnx_current_image);
 }
 
 void TrueTypeDrawCommand(HWND window) {

@@ -136,10 +136,18 @@ void OnCommand(HWND window, int n, int id) {
     case IDM_IW_SAVE:
       SaveImageByMenu(vnx_images[image].window);
       break;
-    case 1032: case 1034: case 1035:               // Draw Line
-    case 1036: case 1037: case 1038:               // Draw Box
-    case 1039: case 1040: case 1041:               // Draw Circle
-    case 1042: case 1043: case 1052:               // Draw Text, Paint, Color Pick
+    case IDM_IW_DRAW_LINE:
+    case IDM_IW_DRAW_LINE_HORZ:
+    case IDM_IW_DRAW_LINE_VERT:
+    case IDM_IW_DRAW_BOX:
+    case IDM_IW_DRAW_BOX_FILL:
+    case IDM_IW_DRAW_BOX_FILL_XOR:
+    case IDM_IW_DRAW_CIRCLE:
+    case IDM_IW_DRAW_CIRCLE_FILL:
+    case IDM_IW_DRAW_CIRCLE_FILL_XOR:
+    case IDM_IW_DRAW_TEXT:
+    case IDM_IW_PAINT:
+    case IDM_IW_COLOUR_PICK:
       RunDrawingCommand(image, id);
       break;
     default:

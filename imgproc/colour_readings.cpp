@@ -12,17 +12,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
-
-static_assert(PROFILE_R == profile_bits::R && PROFILE_G == profile_bits::G && PROFILE_B == profile_bits::B &&
-                  PROFILE_H == profile_bits::H && PROFILE_S == profile_bits::S && PROFILE_V == profile_bits::V &&
-                  PROFILE_DOTS == profile_bits::DOTS && PROFILE_LINES == profile_bits::LINES &&
-                  PROFILE_Y == profile_bits::Y && PROFILE_CR == profile_bits::CR && PROFILE_CB == profile_bits::CB &&
-                  PROFILE_BYTE == profile_bits::BYTE_SAMPLES,
-              "profile flags and their pure counterparts must agree");
+#include <utility>
 
 namespace {
-
-bool ImageInUse(unsigned n) { return n < 256 && vnx_images[n].in_use == 1; }
 
 // Bitmap-font label; the text state keeps the last label's values afterwards.
 void DrawLabel(int x, int baseline, uint32_t colour, const char* text) {
@@ -33,10 +25,6 @@ void DrawLabel(int x, int baseline, uint32_t colour, const char* text) {
   VNX_PutString(text);
 }
 
-void InvalidateImageWindow(unsigned n) {
-  if (ImageInUse(n)) InvalidateRect(vnx_images[n].window, nullptr, FALSE);
-}
-
 // Axes and labels of the 256 x 256 Cb/Cr plane.
 void DrawCrCbFrame() {
   VNX_Line(0, 128, 256, 128, 0x808080);
@@ -45,15 +33,46 @@ void DrawCrCbFrame() {
   DrawLabel(238, 144, 0x8888FF, "Cb");
 }
 
-bool IsLineCommand(int command) {
-  return command == IDM_IW_LINE_RGB || command == IDM_IW_LINE_HSV || command == IDM_IW_LINE_YCRCB ||
-         command == IDM_IW_LINE_CRCB || command == IDM_IW_LINE_LUMI;
+// One curve of a line view: its channel and colour, and its label at the
+// left edge (baselines 40, 72 and 104 for the first, second and third curve).
+struct Curve {
+  int channel;
+  uint32_t colour;
+  int label_x;
+  const char* label;
+};
+
+// A line view: the row's profiles from column `plot_x` on, in a view that
+// much wider than the row and 128 high. The CrCb view has no curves: it
+// plots the Cb/Cr plane instead.
+struct LineViewKind {
+  int command;
+  const char* title;  // formatted with the row
+  int plot_x;
+  Curve curves[3];    // channel 0: no curve
+};
+
+const LineViewKind kLineViews[] = {
+    {IDM_IW_LINE_RGB, "RGB(Y=%d)", 12,
+     {{PROFILE_R, 0xFF0000, 2, "R"}, {PROFILE_G, 0x00FF00, 2, "G"}, {PROFILE_B, 0x0000FF, 2, "B"}}},
+    {IDM_IW_LINE_HSV, "HSV(Y=%d)", 12,
+     {{PROFILE_H, 0xFFFF00, 2, "H"}, {PROFILE_S, 0xFF00FF, 2, "S"}, {PROFILE_V, 0x00FFFF, 2, "V"}}},
+    {IDM_IW_LINE_YCRCB, "YCrCb(Y=%d)", 20,
+     {{PROFILE_Y, 0xFFFFFF, 4, "Y"}, {PROFILE_CR, 0xFF8888, 2, "Cr"}, {PROFILE_CB, 0x8888FF, 2, "Cb"}}},
+    {IDM_IW_LINE_CRCB, "CrCb(Y=%d)", 0, {}},
+    {IDM_IW_LINE_LUMI, "Luminance(Y=%d)", 12, {{PROFILE_BYTE, 0xFFFFFF, 2, "L"}}},
+};
+
+const LineViewKind* FindLineView(int command) {
+  for (const LineViewKind& kind : kLineViews)
+    if (kind.command == command) return &kind;
+  return nullptr;
 }
 
 // The line views read rows as words, "Line(Lumi)" as bytes: a view that does
 // not suit the image would read past its buffer.
 bool LineViewSuits(int command, unsigned n) {
-  if (!ImageInUse(n) || !IsLineCommand(command)) return false;
+  if (!ImageInUse(n) || !FindLineView(command)) return false;
   return (command == IDM_IW_LINE_LUMI) == (vnx_images[n].bits == 8);
 }
 
@@ -177,61 +196,28 @@ void PrintPixelReading(int x, int y) {
 int DrawLineView(int command, int y) {
   const unsigned source = vnx_current_image;
   if (!LineViewSuits(command, source)) return -1;
+  const LineViewKind& kind = *FindLineView(command);
   const int w = vnx_images[source].width;
 
   char title[64];
-  const char* format = command == IDM_IW_LINE_RGB     ? "RGB(Y=%d)"
-                       : command == IDM_IW_LINE_HSV   ? "HSV(Y=%d)"
-                       : command == IDM_IW_LINE_YCRCB ? "YCrCb(Y=%d)"
-                       : command == IDM_IW_LINE_CRCB  ? "CrCb(Y=%d)"
-                                                      : "Luminance(Y=%d)";
-  snprintf(title, sizeof title, format, y);
+  snprintf(title, sizeof title, kind.title, y);
 
   // Words for the colour views, bytes for "Line(Lumi)"; a word buffer serves both.
   std::unique_ptr<uint32_t[]> buffer(new (std::nothrow) uint32_t[size_t(w)]);
   if (!buffer) return -1;
   ReadImageRow(y, buffer.get(), w);
 
-  int view_width = w + 12;
-  if (command == IDM_IW_LINE_YCRCB) view_width = w + 20;
-  int view_height = 128;
-  if (command == IDM_IW_LINE_CRCB) view_width = view_height = 256;
-  const int view = CreateResultImage(title, view_width, view_height, 32);
+  const bool plane = command == IDM_IW_LINE_CRCB;
+  const int view = CreateResultImage(title, plane ? 256 : w + kind.plot_x, plane ? 256 : 128, 32);
   if (view < 0) return -1;
 
-  const uint32_t* s = buffer.get();
-  switch (command) {
-    case IDM_IW_LINE_RGB:
-      PlotProfile(s, 12, w, PROFILE_R | PROFILE_LINES, 0xFF0000);
-      PlotProfile(s, 12, w, PROFILE_G | PROFILE_LINES, 0x00FF00);
-      PlotProfile(s, 12, w, PROFILE_B | PROFILE_LINES, 0x0000FF);
-      DrawLabel(2, 40, 0xFF0000, "R");
-      DrawLabel(2, 72, 0x00FF00, "G");
-      DrawLabel(2, 104, 0x0000FF, "B");
-      break;
-    case IDM_IW_LINE_HSV:
-      PlotProfile(s, 12, w, PROFILE_H | PROFILE_LINES, 0xFFFF00);
-      PlotProfile(s, 12, w, PROFILE_S | PROFILE_LINES, 0xFF00FF);
-      PlotProfile(s, 12, w, PROFILE_V | PROFILE_LINES, 0x00FFFF);
-      DrawLabel(2, 40, 0xFFFF00, "H");
-      DrawLabel(2, 72, 0xFF00FF, "S");
-      DrawLabel(2, 104, 0x00FFFF, "V");
-      break;
-    case IDM_IW_LINE_YCRCB:
-      PlotProfile(s, 20, w, PROFILE_Y | PROFILE_LINES, 0xFFFFFF);
-      PlotProfile(s, 20, w, PROFILE_CR | PROFILE_LINES, 0xFF8888);
-      PlotProfile(s, 20, w, PROFILE_CB | PROFILE_LINES, 0x8888FF);
-      DrawLabel(4, 40, 0xFFFFFF, "Y");
-      DrawLabel(2, 72, 0xFF8888, "Cr");
-      DrawLabel(2, 104, 0x8888FF, "Cb");
-      break;
-    case IDM_IW_LINE_CRCB:
-      PlotCrCbLine(s, w);
-      break;
-    default:  // IDM_IW_LINE_LUMI
-      PlotProfile(s, 12, w, PROFILE_BYTE | PROFILE_LINES, 0xFFFFFF);
-      DrawLabel(2, 40, 0xFFFFFF, "L");
-      break;
+  if (plane) PlotCrCbLine(buffer.get(), w);
+  // Every curve first, then the labels over them.
+  for (const Curve& c : kind.curves)
+    if (c.channel) PlotProfile(buffer.get(), kind.plot_x, w, c.channel | PROFILE_LINES, c.colour);
+  for (int i = 0; i < 3; i++) {
+    const Curve& c = kind.curves[i];
+    if (c.channel) DrawLabel(c.label_x, 40 + 32 * i, c.colour, c.label);
   }
   InvalidateImageWindow(unsigned(view));
   return view;

@@ -83,9 +83,9 @@ struct Canvas {
 
 Canvas CanvasOf(unsigned n) {
   Canvas c;
-  if (n >= 256) return c;
+  if (!ImageInUse(n)) return c;
   const ImageRecord& r = vnx_images[n];
-  if (!r.in_use || r.width <= 0 || r.height <= 0) return c;
+  if (r.width <= 0 || r.height <= 0) return c;
   if (r.bits == 32 && vnx_pixels32[n]) {
     c.p32 = vnx_pixels32[n];
     c.stride = size_t(r.width);

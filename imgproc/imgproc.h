@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/platform.h"
+#include "imgproc/pure/profile_flags.h"
 
 #include <atomic>
 #include <cstdint>
@@ -53,21 +54,7 @@ void SetDrawingColoursFromDialog(COLORREF chosen);
 // "Change": the colour dialog owned by `owner`.
 void ChooseDrawingColour(HWND owner);
 
-// ---- colour readings and analysis views ----
-enum {
-  PROFILE_R = 0x0001,
-  PROFILE_G = 0x0002,
-  PROFILE_B = 0x0004,
-  PROFILE_H = 0x0008,
-  PROFILE_S = 0x0010,
-  PROFILE_V = 0x0020,
-  PROFILE_DOTS = 0x0040,
-  PROFILE_LINES = 0x0080,
-  PROFILE_Y = 0x0100,
-  PROFILE_CR = 0x0200,
-  PROFILE_CB = 0x0400,
-  PROFILE_BYTE = 0x1000,
-};
+// ---- colour readings and analysis views (PROFILE_* flags: profile_flags.h) ----
 void VNX_RgbToHsv(uint32_t colour, int* h, int* s, int* v);
 int VNX_GetHue(uint32_t colour);
 int VNX_GetSaturation(uint32_t colour);
@@ -127,5 +114,19 @@ void PickingOnLeftButton(int n, int client_x, int client_y);
 bool PickingOnCancelButton(int n);
 // Keys are ignored on image windows while a tool runs.
 bool PickingIgnoresKeys();
-// The drawing commands of the image window's tool menu (ids 1032..1043, 1052).
+// The drawing commands of the image window's tool menu.
+enum {
+  IDM_IW_DRAW_LINE = 1032,
+  IDM_IW_DRAW_LINE_HORZ = 1034,
+  IDM_IW_DRAW_LINE_VERT = 1035,
+  IDM_IW_DRAW_BOX = 1036,
+  IDM_IW_DRAW_BOX_FILL = 1037,
+  IDM_IW_DRAW_BOX_FILL_XOR = 1038,
+  IDM_IW_DRAW_CIRCLE = 1039,
+  IDM_IW_DRAW_CIRCLE_FILL = 1040,
+  IDM_IW_DRAW_CIRCLE_FILL_XOR = 1041,
+  IDM_IW_DRAW_TEXT = 1042,
+  IDM_IW_PAINT = 1043,
+  IDM_IW_COLOUR_PICK = 1052,
+};
 void RunDrawingCommand(unsigned n, int command);

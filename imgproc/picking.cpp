@@ -10,6 +10,7 @@
 #include "imgproc/imgproc.h"
 #include "text/text_window.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -30,7 +31,7 @@ std::atomic<int> vnx_pick_cancel{0};
 namespace {
 
 bool RecordsFor(int n) {
-  return vnx_picking.load() && n >= 0 && n < 256 && n == vnx_pick_image.load() && vnx_images[n].in_use &&
+  return vnx_picking.load() && n >= 0 && n == vnx_pick_image.load() && ImageInUse(unsigned(n)) &&
          vnx_images[n].zoom > 0;
 }
 
@@ -117,10 +118,6 @@ void XorBand(const Band& b) {
   }
 }
 
-void Invalidate(unsigned n) {
-  if (vnx_images[n].in_use && vnx_images[n].window) InvalidateRect(vnx_images[n].window, nullptr, FALSE);
-}
-
 void DrawBand(Band& b) {
   if (b.kind == BAND_NONE || b.drawn) return;
   XorBand(b);
@@ -133,12 +130,17 @@ void RemoveBand(Band& b) {
   b.drawn = false;
 }
 
-bool ImageGone(unsigned n) { return !vnx_images[n].in_use; }
+// The window procedure's events, each taken (and cleared) once.
+bool TakeEvent(std::atomic<int>& flag) {
+  if (!flag.load()) return false;
+  flag.store(0);
+  return true;
+}
 
 // Steps 1 to 3 of every tool. 0 to go on, 2 for a bad image, 1 when another
 // pick is already running (a nested pick would corrupt the outer one's state).
 int StartPicking(unsigned n, const char* prompt) {
-  if (n >= 256 || !vnx_images[n].in_use) return 2;
+  if (!ImageInUse(n)) return 2;
   if (vnx_picking.load()) return 1;
   VNX_SetStatusText(prompt);
   DragAcceptFiles(VNXMAINWINDOW, FALSE);
@@ -166,7 +168,7 @@ int OneClickTool(unsigned n, BandKind kind, int w, int h, int* x, int* y) {
     band.x = vnx_mouse_x.load();
     band.y = vnx_mouse_y.load();
     DrawBand(band);
-    Invalidate(n);
+    InvalidateImageWindow(n);
   }
   VNX_DoEvents();
   if (vnx_stop_request.load()) {
@@ -176,30 +178,27 @@ int OneClickTool(unsigned n, BandKind kind, int w, int h, int* x, int* y) {
   bool taken = false;
   for (;;) {
     if (taken) break;
-    if (ImageGone(n)) {  // its window was closed during the pick
+    if (!ImageInUse(n)) {  // its window was closed during the pick
       EndPicking();
       return 1;
     }
-    if (vnx_mouse_moved.load()) {
-      vnx_mouse_moved.store(0);
+    if (TakeEvent(vnx_mouse_moved)) {
       RemoveBand(band);
       band.x = vnx_mouse_x.load();
       band.y = vnx_mouse_y.load();
       DrawBand(band);
-      Invalidate(n);
+      InvalidateImageWindow(n);
     }
-    if (vnx_clicked.load()) {
-      vnx_clicked.store(0);
+    if (TakeEvent(vnx_clicked)) {
       RemoveBand(band);
-      Invalidate(n);
+      InvalidateImageWindow(n);
       *x = vnx_click_x.load();
       *y = vnx_click_y.load();
       taken = true;
     }
-    if (vnx_pick_cancel.load() && !taken) {
-      vnx_pick_cancel.store(0);
+    if (!taken && TakeEvent(vnx_pick_cancel)) {
       RemoveBand(band);
-      Invalidate(n);
+      InvalidateImageWindow(n);
       EndPicking();
       return 1;
     }
@@ -211,91 +210,96 @@ int OneClickTool(unsigned n, BandKind kind, int w, int h, int* x, int* y) {
   return 0;
 }
 
-// The two-click tools. Out-values: first point, second point (box, line) or
-// radius in second.x (circle).
-int TwoClickTool(unsigned n, BandKind kind, int* x0, int* y0, int* x1, int* y1) {
+// What a two-click tool has taken so far, in click order: nothing (all 0),
+// the first point with the second following the mouse, or both points.
+struct TwoClicks {
+  bool started = false;          // the tool ran (it did not refuse the image)
+  bool second_clicked = false;   // false: the second point is provisional
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// One run of a two-click tool: phase 0 waits for the first click, phase 1
+// for the second while the band follows the mouse, phase 2 is done.
+struct TwoClickRun {
+  Band band;
+  TwoClicks* clicks;
+  int phase = 0;
+
+  void TakeBandPoints() {
+    clicks->x0 = band.x0;
+    clicks->y0 = band.y0;
+    clicks->x1 = band.x;
+    clicks->y1 = band.y;
+  }
+  // The first point is also the second for now: a one-pixel band (none for the circle).
+  void FirstClick() {
+    band.x0 = band.x = vnx_click_x.load();
+    band.y0 = band.y = vnx_click_y.load();
+    band.r = 0;
+    TakeBandPoints();
+    DrawBand(band);
+    InvalidateImageWindow(band.image);
+    VNX_SetStatusText("Click the second point");
+    phase = 1;
+  }
+  void SecondClick() {
+    RemoveBand(band);
+    InvalidateImageWindow(band.image);
+    band.x = vnx_click_x.load();
+    band.y = vnx_click_y.load();
+    TakeBandPoints();
+    clicks->second_clicked = true;
+    phase = 2;
+  }
+  // A cancel after the first click starts over.
+  void StartOver() {
+    RemoveBand(band);
+    InvalidateImageWindow(band.image);
+    VNX_SetStatusText("Click the first point");
+    phase = 0;
+  }
+  void FollowMouse() {
+    RemoveBand(band);
+    band.x = vnx_mouse_x.load();
+    band.y = vnx_mouse_y.load();
+    band.r = RoundedRadius(band.x - band.x0, band.y - band.y0);
+    // Provisional: a stop request now returns it as the second point.
+    TakeBandPoints();
+    DrawBand(band);
+    InvalidateImageWindow(band.image);
+  }
+};
+
+int TwoClickTool(unsigned n, BandKind kind, TwoClicks* clicks) {
   int start = StartPicking(n, "Click the first point");
   if (start) return start;
-  *x0 = *y0 = *x1 = 0;
-  if (y1) *y1 = 0;
-  Band band;
-  band.kind = kind;
-  band.image = n;
+  clicks->started = true;
+  TwoClickRun run;
+  run.band.kind = kind;
+  run.band.image = n;
+  run.clicks = clicks;
   VNX_DoEvents();
   if (vnx_stop_request.load()) {
     EndPicking();
     return 0;
   }
-  int phase = 0;
   for (;;) {
-    if (ImageGone(n)) {
+    if (!ImageInUse(n)) {
       EndPicking();
       return 1;
     }
-    if (phase == 0 && vnx_clicked.load()) {
-      vnx_clicked.store(0);
-      band.x0 = band.x = vnx_click_x.load();
-      band.y0 = band.y = vnx_click_y.load();
-      band.r = 0;
-      *x0 = band.x0;
-      *y0 = band.y0;
-      if (kind == BAND_CIRCLE) {
-        *x1 = 0;
-      } else {
-        *x1 = band.x;
-        *y1 = band.y;
-      }
-      DrawBand(band);
-      Invalidate(n);
-      VNX_SetStatusText("Click the second point");
-      phase = 1;
-    }
-    if (phase == 1 && vnx_clicked.load()) {
-      vnx_clicked.store(0);
-      RemoveBand(band);
-      Invalidate(n);
-      int cx = vnx_click_x.load(), cy = vnx_click_y.load();
-      if (kind == BAND_CIRCLE) {
-        *x1 = RoundedRadius(cx - band.x0, cy - band.y0);
-      } else {
-        *x1 = cx;
-        *y1 = cy;
-        if (kind == BAND_BOX) {
-          if (*x0 > *x1) std::swap(*x0, *x1);
-          if (*y0 > *y1) std::swap(*y0, *y1);
-        }
-      }
-      phase = 2;
-    }
-    if (vnx_pick_cancel.load() && phase < 2) {
-      vnx_pick_cancel.store(0);
-      if (phase == 0) {
+    if (run.phase == 0 && TakeEvent(vnx_clicked)) run.FirstClick();
+    if (run.phase == 1 && TakeEvent(vnx_clicked)) run.SecondClick();
+    if (run.phase < 2 && TakeEvent(vnx_pick_cancel)) {
+      if (run.phase == 0) {
         EndPicking();
         return 1;
       }
-      RemoveBand(band);
-      Invalidate(n);
-      VNX_SetStatusText("Click the first point");
-      phase = 0;
+      run.StartOver();
     }
-    if (phase == 1 && vnx_mouse_moved.load()) {
-      vnx_mouse_moved.store(0);
-      RemoveBand(band);
-      band.x = vnx_mouse_x.load();
-      band.y = vnx_mouse_y.load();
-      band.r = RoundedRadius(band.x - band.x0, band.y - band.y0);
-      // Provisional: a stop request now returns it as the second point.
-      if (kind == BAND_CIRCLE) {
-        *x1 = band.r;
-      } else {
-        *x1 = band.x;
-        *y1 = band.y;
-      }
-      DrawBand(band);
-      Invalidate(n);
-    }
+    if (run.phase == 1 && TakeEvent(vnx_mouse_moved)) run.FollowMouse();
     VNX_DoEvents();
-    if (vnx_stop_request.load() || phase == 2) break;
+    if (vnx_stop_request.load() || run.phase == 2) break;
   }
   vnx_current_image = n;
   EndPicking();
@@ -310,48 +314,55 @@ int VNX_PickColumn(unsigned n, int* x, int* y) { return OneClickTool(n, BAND_COL
 int VNX_PlaceRect(unsigned n, int w, int h, int* x, int* y) { return OneClickTool(n, BAND_PLACE, w, h, x, y); }
 
 int VNX_PickRect(unsigned n, int* x0, int* y0, int* x1, int* y1) {
-  return TwoClickTool(n, BAND_BOX, x0, y0, x1, y1);
+  TwoClicks c;
+  const int result = TwoClickTool(n, BAND_BOX, &c);
+  if (!c.started) return result;
+  if (c.second_clicked) {
+    if (c.x0 > c.x1) std::swap(c.x0, c.x1);
+    if (c.y0 > c.y1) std::swap(c.y0, c.y1);
+  }
+  *x0 = c.x0;
+  *y0 = c.y0;
+  *x1 = c.x1;
+  *y1 = c.y1;
+  return result;
 }
 
 int VNX_PickLine(unsigned n, int* x0, int* y0, int* x1, int* y1) {
-  return TwoClickTool(n, BAND_LINE, x0, y0, x1, y1);
+  TwoClicks c;
+  const int result = TwoClickTool(n, BAND_LINE, &c);
+  if (!c.started) return result;
+  *x0 = c.x0;
+  *y0 = c.y0;
+  *x1 = c.x1;
+  *y1 = c.y1;
+  return result;
 }
 
 int VNX_PickCircle(unsigned n, int* cx, int* cy, int* r) {
-  return TwoClickTool(n, BAND_CIRCLE, cx, cy, r, nullptr);
+  TwoClicks c;
+  const int result = TwoClickTool(n, BAND_CIRCLE, &c);
+  if (!c.started) return result;
+  *cx = c.x0;
+  *cy = c.y0;
+  *r = RoundedRadius(c.x1 - c.x0, c.y1 - c.y0);
+  return result;
 }
 
 // ---- drawing commands of the tool menu ------------------------------------------
 
 namespace {
 
-enum {
-  CMD_LINE = 1032,
-  CMD_LINE_HORZ = 1034,
-  CMD_LINE_VERT = 1035,
-  CMD_BOX = 1036,
-  CMD_BOX_FILL = 1037,
-  CMD_BOX_FILL_XOR = 1038,
-  CMD_CIRCLE = 1039,
-  CMD_CIRCLE_FILL = 1040,
-  CMD_CIRCLE_FILL_XOR = 1041,
-  CMD_TEXT = 1042,
-  CMD_PAINT = 1043,
-  CMD_COLOUR_PICK = 1052,
-};
-
 void ColourPick(unsigned n) {
   int x, y;
   if (VNX_PickPoint(n, &x, &y) != 0) return;
-  if (!vnx_images[n].in_use) return;
+  if (!ImageInUse(n)) return;
   vnx_current_image = n;
   vnx_color = VNX_GetPixel(x, y);
   if (vnx_images[n].bits == 8) {
-    RGBQUAD table[256];
-    if (VNX_GetColorTable(table) == 0) {
-      const RGBQUAD& c = table[vnx_color & 0xFF];
-      vnx_tttc = (uint32_t(c.rgbRed) << 16) | (uint32_t(c.rgbGreen) << 8) | c.rgbBlue;
-    }
+    uint32_t table[256];
+    ReadImageColourWords(n, table);
+    vnx_tttc = table[vnx_color & 0xFF];
   } else {
     vnx_tttc = vnx_color;
   }
@@ -367,7 +378,7 @@ int DrawTextCommand(unsigned n) {
   line[0] = 0;
   VNX_Input(line);
   // The console waited: the image may have gone or another become current.
-  if (!vnx_images[n].in_use) return 1;
+  if (!ImageInUse(n)) return 1;
   if (vnx_current_image != n) VNX_SelectImage(n);
   vnx_tx = vnx_tx0 = x;
   vnx_ty = y;
@@ -379,8 +390,8 @@ int DrawTextCommand(unsigned n) {
 }  // namespace
 
 void RunDrawingCommand(unsigned n, int command) {
-  if (n >= 256 || !vnx_images[n].in_use) return;
-  if (command == CMD_COLOUR_PICK) {
+  if (!ImageInUse(n)) return;
+  if (command == IDM_IW_COLOUR_PICK) {
     ColourPick(n);
     return;
   }
@@ -388,41 +399,41 @@ void RunDrawingCommand(unsigned n, int command) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0, r = 0;
   int result = 1;
   switch (command) {
-    case CMD_LINE:
+    case IDM_IW_DRAW_LINE:
       if ((result = VNX_PickLine(n, &x0, &y0, &x1, &y1)) == 0) VNX_Line(x0, y0, x1, y1, vnx_color);
       break;
-    case CMD_LINE_HORZ:
+    case IDM_IW_DRAW_LINE_HORZ:
       if ((result = VNX_PickRow(n, &x0, &y0)) == 0) VNX_Line(0, y0, vnx_images[n].width - 1, y0, vnx_color);
       break;
-    case CMD_LINE_VERT:
+    case IDM_IW_DRAW_LINE_VERT:
       if ((result = VNX_PickColumn(n, &x0, &y0)) == 0) VNX_Line(x0, 0, x0, vnx_images[n].height - 1, vnx_color);
       break;
-    case CMD_BOX:
+    case IDM_IW_DRAW_BOX:
       if ((result = VNX_PickRect(n, &x0, &y0, &x1, &y1)) == 0) VNX_Box(x0, y0, x1, y1);
       break;
-    case CMD_BOX_FILL:
+    case IDM_IW_DRAW_BOX_FILL:
       if ((result = VNX_PickRect(n, &x0, &y0, &x1, &y1)) == 0) VNX_FillBox(x0, y0, x1, y1);
       break;
-    case CMD_BOX_FILL_XOR:
+    case IDM_IW_DRAW_BOX_FILL_XOR:
       if ((result = VNX_PickRect(n, &x0, &y0, &x1, &y1)) == 0) VNX_XorFillBox(x0, y0, x1, y1);
       break;
-    case CMD_CIRCLE:
+    case IDM_IW_DRAW_CIRCLE:
       if ((result = VNX_PickCircle(n, &x0, &y0, &r)) == 0) VNX_Circle(x0, y0, r, vnx_color);
       break;
-    case CMD_CIRCLE_FILL:
+    case IDM_IW_DRAW_CIRCLE_FILL:
       if ((result = VNX_PickCircle(n, &x0, &y0, &r)) == 0) VNX_FillCircle(x0, y0, r);
       break;
-    case CMD_CIRCLE_FILL_XOR:
+    case IDM_IW_DRAW_CIRCLE_FILL_XOR:
       if ((result = VNX_PickCircle(n, &x0, &y0, &r)) == 0) VNX_XorFillCircle(x0, y0, r);
       break;
-    case CMD_TEXT:
+    case IDM_IW_DRAW_TEXT:
       result = DrawTextCommand(n);
       break;
-    case CMD_PAINT:
+    case IDM_IW_PAINT:
       if ((result = VNX_PickPoint(n, &x0, &y0)) == 0) VNX_Paint(x0, y0);
       break;
     default:
       return;
   }
-  if (result == 0) Invalidate(vnx_current_image < 256 ? vnx_current_image : n);
+  if (result == 0) InvalidateImageWindow(vnx_current_image < 256 ? vnx_current_image : n);
 }

@@ -12,8 +12,7 @@ namespace {
 // The current image when it can take a pattern: in use and at least one row.
 const ImageRecord* PatternTarget() {
   const unsigned n = vnx_current_image;
-  if (n >= 256 || vnx_images[n].in_use != 1 || vnx_images[n].height < 1 || vnx_images[n].width < 1)
-    return nullptr;
+  if (!ImageInUse(n) || vnx_images[n].height < 1 || vnx_images[n].width < 1) return nullptr;
   return &vnx_images[n];
 }
 
@@ -48,10 +47,7 @@ void TestPatternGrey() {
   if (!r) return;
   if (r->bits == 8) {
     RGBQUAD greys[256];
-    for (int i = 0; i < 256; i++) {
-      greys[i].rgbBlue = greys[i].rgbGreen = greys[i].rgbRed = BYTE(i);
-      greys[i].rgbReserved = 0;
-    }
+    FillGreyTable(greys);
     VNX_SetColorTable(greys, 256);
   }
   const int w = r->width, h = r->height;
@@ -66,7 +62,7 @@ void TestPatternGrey() {
 }
 
 void InvertImage(unsigned n) {
-  if (n >= 256 || vnx_images[n].in_use != 1) return;
+  if (!ImageInUse(n)) return;
   const ImageRecord& r = vnx_images[n];
   if (r.bits == 8) {
     // The platform's inversion turns index i into 255 - i.
@@ -82,5 +78,5 @@ void InvertImage(unsigned n) {
     const size_t count = size_t(r.width) * size_t(r.height);
     for (size_t i = 0; i < count; i++) p[i] ^= 0x00FFFFFFu;
   }
-  InvalidateRect(r.window, nullptr, FALSE);
+  InvalidateImageWindow(n);
 }

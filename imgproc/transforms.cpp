@@ -1,6 +1,7 @@
 // Flips, quarter turns and scalings of an image in place: same number, title
 // and window; turns and scalings re-create the image at its new size.
 #include "core/platform.h"
+#include "core/scoped_gdi.h"
 #include "image/image.h"
 #include "imgproc/imgproc.h"
 #include "imgproc/pure/rotation.h"
@@ -10,8 +11,6 @@
 #include <new>
 
 namespace {
-
-bool ImageInUse(unsigned n) { return n < 256 && vnx_images[n].in_use == 1; }
 
 int BytesPerPixel(unsigned n) { return vnx_images[n].bits == 8 ? 1 : 4; }
 
@@ -24,10 +23,6 @@ void* PixelsOf(unsigned n) {
   return vnx_images[n].bits == 8 ? static_cast<void*>(vnx_pixels8[n]) : static_cast<void*>(vnx_pixels32[n]);
 }
 
-void Invalidate(unsigned n) {
-  if (ImageInUse(n)) InvalidateRect(vnx_images[n].window, nullptr, FALSE);
-}
-
 void Flip(unsigned n, bool left_right) {
   if (!ImageInUse(n)) return;
   const ImageRecord& r = vnx_images[n];
@@ -37,7 +32,7 @@ void Flip(unsigned n, bool left_right) {
   } else {
     MirrorTopBottom(PixelsOf(n), r.width, r.height, StrideOf(n), BytesPerPixel(n));
   }
-  Invalidate(n);
+  InvalidateImageWindow(n);
 }
 
 // Packed copy of all rows (no padding) of image n.
@@ -70,29 +65,14 @@ int Rotate(unsigned n, bool clockwise) {
     // its pixels again rather than lose them.
     if (ImageInUse(n) && vnx_images[n].width == w && vnx_images[n].height == h) {
       RestorePacked(n, buffer.get());
-      Invalidate(n);
+      InvalidateImageWindow(n);
     }
     return result;
   }
   RotatePixels(buffer.get(), w, h, bpp, PixelsOf(n), StrideOf(n), clockwise);
-  Invalidate(n);
+  InvalidateImageWindow(n);
   return 0;
 }
-
-// Selects an object into a DC for the scope and puts the old one back.
-class ScopedSelect {
- public:
-  ScopedSelect(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-  ~ScopedSelect() {
-    if (old_) SelectObject(dc_, old_);
-  }
-  ScopedSelect(const ScopedSelect&) = delete;
-  ScopedSelect& operator=(const ScopedSelect&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
 
 }  // namespace
 
@@ -109,33 +89,25 @@ int ScaleImage(unsigned n, int per_mille) {
   const int w = vnx_images[n].width, h = vnx_images[n].height;
   const int new_w = ScaledLength(w, per_mille), new_h = ScaledLength(h, per_mille);
 
-  // A temporary copy of the image, since the re-creation clears it.
-  HDC copy_dc = CreateCompatibleDC(vnx_images[n].memory_dc);
-  if (!copy_dc) return 3;
+  // A temporary copy of the image, since the re-creation clears it. The
+  // bitmap outlives the DC's selection of it (guards end in reverse order).
   // With a DIB section selected, the compatible bitmap is a DIB of the same
   // format and colour table, so 8-bit indices survive the round trip.
-  HBITMAP copy = CreateCompatibleBitmap(vnx_images[n].memory_dc, w, h);
-  if (!copy) {
-    DeleteDC(copy_dc);
-    return 3;
-  }
-  int result;
-  {
-    ScopedSelect hold(copy_dc, copy);
-    BitBlt(copy_dc, 0, 0, w, h, vnx_images[n].memory_dc, 0, 0, SRCCOPY);
+  ScopedGdiObj<HBITMAP> copy(CreateCompatibleBitmap(vnx_images[n].memory_dc, w, h));
+  AutoDeleteDC copy_dc(CreateCompatibleDC(vnx_images[n].memory_dc));
+  if (!copy || !copy_dc) return 3;
+  ScopedSelectObject hold(copy_dc.get(), copy.get());
+  BitBlt(copy_dc.get(), 0, 0, w, h, vnx_images[n].memory_dc, 0, 0, SRCCOPY);
 
-    result = VNX_ResizeImage(n, new_w, new_h);
-    if (result == 0) {
-      // Under the stretch mode of the (re-created) memory DC.
-      StretchBlt(vnx_images[n].memory_dc, 0, 0, new_w, new_h, copy_dc, 0, 0, w, h, SRCCOPY);
-    } else if (ImageInUse(n) && vnx_images[n].width == w && vnx_images[n].height == h) {
-      // The old size came back, cleared: put the pixels back.
-      BitBlt(vnx_images[n].memory_dc, 0, 0, w, h, copy_dc, 0, 0, SRCCOPY);
-    }
-    GdiFlush();
-    Invalidate(n);
+  const int result = VNX_ResizeImage(n, new_w, new_h);
+  if (result == 0) {
+    // Under the stretch mode of the (re-created) memory DC.
+    StretchBlt(vnx_images[n].memory_dc, 0, 0, new_w, new_h, copy_dc.get(), 0, 0, w, h, SRCCOPY);
+  } else if (ImageInUse(n) && vnx_images[n].width == w && vnx_images[n].height == h) {
+    // The old size came back, cleared: put the pixels back.
+    BitBlt(vnx_images[n].memory_dc, 0, 0, w, h, copy_dc.get(), 0, 0, SRCCOPY);
   }
-  DeleteObject(copy);
-  DeleteDC(copy_dc);
+  GdiFlush();
+  InvalidateImageWindow(n);
   return result;
 }

@@ -5,13 +5,13 @@
 #include "image/image.h"
 #include "imgproc/imgproc.h"
 #include "imgproc/pure/bitmap_font.h"
+#include "support/plain_pbm.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -660,29 +660,6 @@ TEST_F(Drawing, OverlongPrintfOutputIsCutAt4095Characters) {
   vnx_ty = 0;
   VNX_ImagePrintf("%s", text.c_str());
   EXPECT_EQ(vnx_ty, 4095 * 16);
-}
-
-bool ReadPlainPbm(const std::string& path, int* w, int* h, std::vector<int>* px) {
-  std::ifstream in(path);
-  std::string magic;
-  if (!(in >> magic) || magic != "P1") return false;
-  auto skip_comments = [&] {
-    for (;;) {
-      in >> std::ws;
-      if (in.peek() != '#') return;
-      std::string line;
-      std::getline(in, line);
-    }
-  };
-  skip_comments();
-  in >> *w;
-  skip_comments();
-  in >> *h;
-  if (!in || *w <= 0 || *h <= 0) return false;
-  char c;
-  while (int(px->size()) < *w * *h && in.get(c))
-    if (c == '0' || c == '1') px->push_back(c - '0');
-  return int(px->size()) == *w * *h;
 }
 
 TEST_F(Drawing, WholeFontPrintedMatchesTheReferencePicture) {

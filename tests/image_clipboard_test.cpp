@@ -397,6 +397,66 @@ TEST_F(ImageClipboard, CutClearsOnlyAfterTheCopyReachedTheClipboard) {
   EXPECT_EQ(Pattern(0, 5) & 0xFF, b[40]);
 }
 
+// ---- what GDI drew just before -------------------------------------------------------
+
+// GDI may hold drawing calls back in a batch and carry them out later; a save
+// or a copy reads the pixel memory directly, so it must flush first. The text
+// is drawn with an opaque white background, so its whole cell turns white
+// whatever the font looks like.
+TEST_F(ImageClipboard, TextJustDrawnThroughGdiIsInTheSavedFileAndTheCopy) {
+  const DWORD old_limit = GdiSetBatchLimit(50);  // batch as much as the system will
+  const int w = 80, h = 30, left = 4, top = 2;
+  for (int bits : {32, 8}) {
+    SCOPED_TRACE(bits);
+    ASSERT_EQ(0, CreateImage(1, "text", 0, 0, w, h, bits, 100));  // all black (or index 0 of the grey table)
+    const HDC dc = vnx_images[1].memory_dc;
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(255, 255, 255));
+    SetTextColor(dc, RGB(255, 255, 255));
+    SIZE cell{};
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, L"Hi", 2, &cell));
+    ASSERT_GT(cell.cx, 0);
+    ASSERT_LT(left + cell.cx, w - 4);
+    ASSERT_LT(top + cell.cy, h - 2);
+    auto in_cell = [&](int x, int y) { return x >= left && x < left + cell.cx && y >= top && y < top + cell.cy; };
+
+    // Saved at once.
+    ASSERT_TRUE(TextOutW(dc, left, top, L"Hi", 2));
+    ASSERT_EQ(0, VNX_SaveImage(h, w, 0, "gdi_text.bmp"));
+    ASSERT_EQ(0, VNX_CreateImage(2, "loaded", 0, 0, w, h, 100));
+    FillConstant(2, 0x00123456);
+    ASSERT_EQ(0, VNX_LoadImage("gdi_text.bmp", 0, 0));
+    int wrong = 0;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
+        if (in_cell(x, y)) wrong += Pixel32(2, x, y) != 0x00FFFFFFu;
+    EXPECT_EQ(0, wrong) << "cell pixels missing from the file";
+    EXPECT_EQ(0u, Pixel32(2, w - 1, h - 1));
+    VNX_DestroyImage(2);
+
+    // Copied at once.
+    VNX_ClearImage(1);
+    ASSERT_TRUE(TextOutW(dc, left, top, L"Hi", 2));
+    CopyImageToClipboard(1);
+    std::vector<uint8_t> b = ClipboardBlock(CF_DIB);
+    const size_t stride = bits == 32 ? size_t(3 * w + 3) / 4 * 4 : size_t(w + 3) / 4 * 4;
+    const size_t first_row = bits == 32 ? 40 : 40 + 1024;
+    ASSERT_GE(b.size(), first_row + stride * h);
+    auto copied_white = [&](int x, int y) {  // rows bottom-up
+      const uint8_t* p = b.data() + first_row + size_t(h - 1 - y) * stride;
+      return bits == 32 ? p[3 * x] == 0xFF && p[3 * x + 1] == 0xFF && p[3 * x + 2] == 0xFF : p[x] == 255;
+    };
+    wrong = 0;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
+        if (in_cell(x, y)) wrong += !copied_white(x, y);
+    EXPECT_EQ(0, wrong) << "cell pixels missing from the copy";
+    EXPECT_FALSE(copied_white(w - 1, h - 1));
+    VNX_DestroyImage(1);
+  }
+  GdiSetBatchLimit(old_limit);
+}
+
 // ---- the main window's paste -------------------------------------------------------------
 
 TEST_F(ImageClipboard, MainWindowPasteMakesANewImageThroughTheMailbox) {

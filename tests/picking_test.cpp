@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -447,6 +450,88 @@ TEST_F(Picking, DrawingCommandsDrawWithThePickedValues) {
   EXPECT_EQ(vnx_color, Pixel(1, 57, 30));
   EXPECT_EQ(PatternAt(62, 30), Pixel(1, 62, 30));
   EXPECT_EQ(1u, vnx_current_image);
+}
+
+// Every drawing command of the tool menu, picked with clicks as a user makes
+// them: the pixels of its shape (from the picked points' geometry) take the
+// drawing colour or are inverted, and no other pixel changes.
+TEST_F(Picking, EveryDrawingCommandDrawsItsShapeAndNothingElse) {
+  using Shape = std::function<bool(int x, int y)>;
+  auto between = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
+  // The disc of radius 3: rows 0 and +-1 reach 3 either side, +-2 reach 2, +-3 reach 1.
+  auto disc3 = [](int dx, int dy) {
+    static const int kHalf[] = {3, 3, 2, 1};
+    return std::abs(dy) <= 3 && std::abs(dx) <= kHalf[std::abs(dy)];
+  };
+  // Its outline: the disc's pixels with a 4-neighbour outside the disc.
+  auto circle3 = [=](int dx, int dy) {
+    return disc3(dx, dy) && !(disc3(dx - 1, dy) && disc3(dx + 1, dy) && disc3(dx, dy - 1) && disc3(dx, dy + 1));
+  };
+  enum Effect { kColour, kInvert };
+  struct Case {
+    const char* what;
+    int command;
+    std::vector<std::pair<int, int>> clicks;  // image pixels
+    Shape shape;
+    Effect effect;
+    std::function<void()> prepare;
+  };
+  const std::set<std::pair<int, int>> line{{20, 10}, {21, 10}, {22, 11}, {23, 11}};
+  const Case cases[] = {
+      {"line: (20,10)-(23,11)", 1032, {{20, 10}, {23, 11}},
+       [&](int x, int y) { return line.count({x, y}) > 0; }, kColour, nullptr},
+      {"horizontal line: row 17", 1034, {{30, 17}}, [](int, int y) { return y == 17; }, kColour, nullptr},
+      {"vertical line: column 42", 1035, {{42, 5}}, [](int x, int) { return x == 42; }, kColour, nullptr},
+      {"box outline, corners given bottom-right first", 1036, {{60, 40}, {50, 30}},
+       [&](int x, int y) {
+         return ((x == 50 || x == 60) && between(y, 30, 40)) || ((y == 30 || y == 40) && between(x, 50, 60));
+       },
+       kColour, nullptr},
+      {"filled box", 1037, {{5, 5}, {14, 9}}, [&](int x, int y) { return between(x, 5, 14) && between(y, 5, 9); },
+       kColour, nullptr},
+      {"inverted filled box", 1038, {{70, 50}, {79, 55}},
+       [&](int x, int y) { return between(x, 70, 79) && between(y, 50, 55); }, kInvert, nullptr},
+      {"circle: rim 2 right, 2 down rounds to radius 3", 1039, {{30, 30}, {32, 32}},
+       [&](int x, int y) { return circle3(x - 30, y - 30); }, kColour, nullptr},
+      {"filled circle", 1040, {{70, 20}, {70, 23}}, [&](int x, int y) { return disc3(x - 70, y - 20); }, kColour,
+       nullptr},
+      {"inverted filled circle", 1041, {{50, 45}, {47, 45}}, [&](int x, int y) { return disc3(x - 50, y - 45); },
+       kInvert, nullptr},
+      {"paint: a black 20 x 10 region among the pattern's other colours", 1043, {{15, 45}},
+       [&](int x, int y) { return between(x, 10, 29) && between(y, 40, 49); }, kColour,
+       [] {
+         for (int y = 40; y <= 49; y++)
+           for (int x = 10; x <= 29; x++) vnx_pixels32[1][y * 100 + x] = 0;
+       }},
+  };
+  vnx_color = 0x00FF00FF;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FillPattern(1);
+    if (c.prepare) c.prepare();
+    {
+      std::vector<Step> steps;
+      for (const auto& p : c.clicks) steps.push_back(Click(1, 2 * p.first, 2 * p.second));  // zoom 200
+      ScriptRun run(steps);
+      RunDrawingCommand(1, c.command);
+      EXPECT_TRUE(run.Finished());
+    }
+    int wrong = 0, drawn = 0;
+    for (int y = 0; y < 60; y++)
+      for (int x = 0; x < 100; x++) {
+        const bool inside = c.shape(x, y);
+        uint32_t expected = PatternAt(x, y);
+        if (inside) expected = c.effect == kColour ? vnx_color : expected ^ 0xFFFFFFu;
+        drawn += inside;
+        if (Pixel(1, x, y) != expected && wrong++ < 5)
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << Pixel(1, x, y) << ", expected "
+                        << expected;
+      }
+    EXPECT_EQ(0, wrong);
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(1u, vnx_current_image);
+    ExpectIdleState();
+  }
 }
 
 TEST_F(Picking, DrawTextAsksForALineAndWritesItAtThePoint) {

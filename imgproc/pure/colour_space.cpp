@@ -89,29 +89,28 @@ uint32_t HsvToRgb(int v, int s, int h) {
 }
 
 int ProfileChannelValue(uint32_t sample, int flags, int* full_scale) {
-  using namespace profile_bits;
   int scale = 255;
   int value = -1;
-  if (flags & R) {
+  if (flags & PROFILE_R) {
     value = ColourRed(sample);
-  } else if (flags & G) {
+  } else if (flags & PROFILE_G) {
     value = ColourGreen(sample);
-  } else if (flags & B) {
+  } else if (flags & PROFILE_B) {
     value = ColourBlue(sample);
-  } else if (flags & H) {
+  } else if (flags & PROFILE_H) {
     RgbToHsv(sample, &value, nullptr, nullptr);
     scale = 359;
-  } else if (flags & S) {
+  } else if (flags & PROFILE_S) {
     RgbToHsv(sample, nullptr, &value, nullptr);
-  } else if (flags & V) {
+  } else if (flags & PROFILE_V) {
     RgbToHsv(sample, nullptr, nullptr, &value);
-  } else if (flags & Y) {
+  } else if (flags & PROFILE_Y) {
     value = ColourY(sample);
-  } else if (flags & CR) {
+  } else if (flags & PROFILE_CR) {
     value = ColourCr(sample) + 128;
-  } else if (flags & CB) {
+  } else if (flags & PROFILE_CB) {
     value = ColourCb(sample) + 128;
-  } else if (flags & BYTE_SAMPLES) {
+  } else if (flags & PROFILE_BYTE) {
     value = int(sample & 0xFF);
   }
   if (full_scale) *full_scale = scale;

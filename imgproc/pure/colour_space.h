@@ -5,6 +5,8 @@
 // by 65536 truncating toward zero, so a small negative sum reads as 0.
 #pragma once
 
+#include "imgproc/pure/profile_flags.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -30,26 +32,10 @@ void RgbToHsv(uint32_t colour, int* h, int* s, int* v);
 // ranges) is clamped rather than spilling into its neighbour.
 uint32_t HsvToRgb(int v, int s, int h);
 
-// Profile flag bits: which channel a plot shows and how it draws it.
-namespace profile_bits {
-constexpr int R = 0x0001;
-constexpr int G = 0x0002;
-constexpr int B = 0x0004;
-constexpr int H = 0x0008;
-constexpr int S = 0x0010;
-constexpr int V = 0x0020;
-constexpr int DOTS = 0x0040;
-constexpr int LINES = 0x0080;
-constexpr int Y = 0x0100;
-constexpr int CR = 0x0200;
-constexpr int CB = 0x0400;
-constexpr int BYTE_SAMPLES = 0x1000;
-}  // namespace profile_bits
-
 // The plotted value of one sample (a colour word, or a byte widened when
-// `flags` has BYTE_SAMPLES) for the first channel bit set in the order R, G, B, H, S,
-// V, Y, CR, CB, BYTE_SAMPLES; *full_scale gets 255 (359 for H). -1 when no channel
-// bit is set.
+// `flags` has PROFILE_BYTE) for the first channel bit set in the order R, G,
+// B, H, S, V, Y, CR, CB, BYTE; *full_scale gets 255 (359 for H). -1 when no
+// channel bit is set.
 int ProfileChannelValue(uint32_t sample, int flags, int* full_scale);
 // Graph row of a value: full scale on row 0, 0 on row 127.
 inline int ProfileRow(int value, int full_scale) { return 127 - value * 127 / full_scale; }

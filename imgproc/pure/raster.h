@@ -101,15 +101,31 @@ void WalkLine(int x0, int y0, int x1, int y1, Plot&& plot) {
 // standing in for 1/sqrt 2) or when k passes xr. Offsets are relative to the
 // centre. A negative radius is no circle: nothing is walked.
 
+// The walk itself: step(k, xr, shrinks) for each step, `shrinks` telling
+// whether the error test takes xr down by one after this step.
+template <class Step>
+void WalkOctant(int r, Step&& step) {
+  const int64_t limit = int64_t(r) * 5 / 7;
+  int k = 0, xr = r;
+  int64_t e = r;
+  do {
+    e -= 2 * int64_t(k) + 1;
+    const bool shrinks = e <= 0;
+    step(k, xr, shrinks);
+    if (shrinks) {
+      e += 2 * (int64_t(xr) - 1);
+      xr -= 1;
+    }
+    k += 1;
+  } while (k <= limit && k <= xr);
+}
+
 // The outline's points in drawing order, as offsets plot(dx, dy). For r >= 1
 // no point comes twice; r = 0 gives the centre four times.
 template <class Plot>
 void WalkCircle(int r, Plot&& plot) {
   if (r < 0) return;
-  const int64_t limit = int64_t(r) * 5 / 7;
-  int k = 0, xr = r;
-  int64_t e = r;
-  do {
+  WalkOctant(r, [&](int k, int xr, bool) {
     plot(-k, xr);
     plot(k, -xr);
     if (k != 0 && k != xr) {
@@ -120,13 +136,7 @@ void WalkCircle(int r, Plot&& plot) {
     }
     plot(xr, k);
     plot(-xr, -k);
-    e -= 2 * int64_t(k) + 1;
-    if (e <= 0) {
-      e += 2 * (int64_t(xr) - 1);
-      xr -= 1;
-    }
-    k += 1;
-  } while (k <= limit && k <= xr);
+  });
 }
 
 // The filled disc as one span per row, span(dy, half): the row dy (offset from
@@ -135,30 +145,23 @@ void WalkCircle(int r, Plot&& plot) {
 template <class Span>
 void WalkDiscSpans(int r, Span&& span) {
   if (r < 0) return;
-  const int64_t limit = int64_t(r) * 5 / 7;
-  int k = 0, xr = r;
-  int64_t e = r;
-  bool shrunk;
-  int last_k;
-  do {
+  // The rows at +-xr are done when xr shrinks (they reach only as far as k),
+  // or after the last step when it did not.
+  auto end_rows = [&](int xr, int k) {
+    span(xr, k);
+    if (xr != 0) span(-xr, k);
+  };
+  bool shrunk = false;
+  int last_k = 0, last_xr = r;
+  WalkOctant(r, [&](int k, int xr, bool shrinks) {
     if (k != xr) {
       span(k, xr);
       if (k != 0) span(-k, xr);
     }
-    e -= 2 * int64_t(k) + 1;
-    shrunk = e <= 0;
-    if (shrunk) {
-      // The rows at +-xr are done now: they reach only as far as k.
-      span(xr, k);
-      if (xr != 0) span(-xr, k);
-      e += 2 * (int64_t(xr) - 1);
-      xr -= 1;
-    }
+    if (shrinks) end_rows(xr, k);
+    shrunk = shrinks;
     last_k = k;
-    k += 1;
-  } while (k <= limit && k <= xr);
-  if (!shrunk) {
-    span(xr, last_k);
-    if (xr != 0) span(-xr, last_k);
-  }
+    last_xr = xr;
+  });
+  if (!shrunk) end_rows(last_xr, last_k);
 }

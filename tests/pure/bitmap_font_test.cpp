@@ -1,10 +1,10 @@
 #include "imgproc/pure/bitmap_font.h"
+#include "support/plain_pbm.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,34 +26,6 @@ std::pair<int, int> InkRows(int code) {
       last = r;
     }
   return {first, last};
-}
-
-// A plain PBM (P1): width, height and 0/1 pixels, '#' comments allowed.
-bool ReadPlainPbm(const std::string& path, int* w, int* h, std::vector<int>* px) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string magic;
-  in >> magic;
-  if (magic != "P1") return false;
-  auto skip_comments = [&] {
-    for (;;) {
-      in >> std::ws;
-      if (in.peek() != '#') return;
-      std::string line;
-      std::getline(in, line);
-    }
-  };
-  skip_comments();
-  in >> *w;
-  skip_comments();
-  in >> *h;
-  if (!in || *w <= 0 || *h <= 0) return false;
-  px->clear();
-  char c;
-  while (int(px->size()) < *w * *h && in.get(c)) {
-    if (c == '0' || c == '1') px->push_back(c - '0');
-  }
-  return int(px->size()) == *w * *h;
 }
 
 TEST(BitmapFont, GivenGlyphsExactly) {

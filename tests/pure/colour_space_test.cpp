@@ -148,22 +148,21 @@ struct ProfileCase {
   int full_scale;
 };
 
-using namespace profile_bits;
 const ProfileCase kProfile[] = {
-    {0x123456, R | LINES, 0x12, 255},
-    {0x123456, G | DOTS, 0x34, 255},
-    {0x123456, B, 0x56, 255},
-    {0x00FFFF, H, 180, 359},
-    {0x804020, S, 0x60, 255},
-    {0x804020, V, 0x80, 255},
-    {0xFF0000, Y, 76, 255},
-    {0xFF0000, CR, 256, 255},
-    {0x0000FF, CB, 256, 255},
-    {0x808080, CR, 128, 255},
-    {0xABCDEF, BYTE_SAMPLES, 0xEF, 255},
-    {0x123456, G | R, 0x12, 255},     // first bit in table order wins
-    {0x123456, BYTE_SAMPLES | B, 0x56, 255},
-    {0x123456, LINES | DOTS, -1, 255},  // no channel: nothing to plot
+    {0x123456, PROFILE_R | PROFILE_LINES, 0x12, 255},
+    {0x123456, PROFILE_G | PROFILE_DOTS, 0x34, 255},
+    {0x123456, PROFILE_B, 0x56, 255},
+    {0x00FFFF, PROFILE_H, 180, 359},
+    {0x804020, PROFILE_S, 0x60, 255},
+    {0x804020, PROFILE_V, 0x80, 255},
+    {0xFF0000, PROFILE_Y, 76, 255},
+    {0xFF0000, PROFILE_CR, 256, 255},
+    {0x0000FF, PROFILE_CB, 256, 255},
+    {0x808080, PROFILE_CR, 128, 255},
+    {0xABCDEF, PROFILE_BYTE, 0xEF, 255},
+    {0x123456, PROFILE_G | PROFILE_R, 0x12, 255},     // first bit in table order wins
+    {0x123456, PROFILE_BYTE | PROFILE_B, 0x56, 255},
+    {0x123456, PROFILE_LINES | PROFILE_DOTS, -1, 255},  // no channel: nothing to plot
 };
 
 TEST(ColourSpace, ProfileChannels) {
