@@ -53,9 +53,12 @@ def unpack(zip_path):
 
 
 def cross_in(path, window):
-    """(column, row) of the window that hold the most teal pixels (the centre
-    cross) and how many they hold."""
+    """(column, row) of the 640 x 480 frame that hold the most teal pixels (the
+    centre cross) and how many they hold."""
     x, y, w, h = geometry(window)
+    # The X window is the whole window: side borders, and the caption on top.
+    border = (w - 640) // 2
+    x, y, w, h = x + border, y + h - 480 - border, 640, 480
     raw = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "rgb:-"],
                          capture_output=True, check=True, timeout=60).stdout
     columns, rows = [0] * w, [0] * h
