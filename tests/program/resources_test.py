@@ -106,8 +106,8 @@ def test_classic_look_resources_change_no_pixel(exe):
 
 def test_themed_look_changes_only_the_push_buttons(exe):
     # Under a theme, common controls 6 draw the button box's push buttons in
-    # the theme's style: that is what they are for. Nothing else changes, and
-    # no window moves or changes size.
+    # the theme's style: that is what they are for, and it shows that the
+    # manifest is read. Nothing else changes, and no window moves or changes size.
     before = set_theme(True)
     try:
         found = differences(exe, "themed")
@@ -115,6 +115,7 @@ def test_themed_look_changes_only_the_push_buttons(exe):
         restore_theme(before)
     others = [d for pattern, d in found.items() if pattern != "^ButtonBox$" or " at " in d]
     expect(not others, "; ".join(others))
+    expect("^ButtonBox$" in found, "the push buttons look as without the manifest: common controls 6 not in use")
 
 
 if __name__ == "__main__":
