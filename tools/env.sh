@@ -32,10 +32,11 @@ vnx_env_start() {
   wineserver -p >/dev/null 2>&1 &
   VNX_WINESERVER_STARTED=1
   sleep 0.5
-  # No window manager runs on our own Xvfb: tell Wine its windows are
-  # unmanaged, or every window it hides or destroys waits 2 s for a WM's
-  # answer. On a user's desktop the window manager does its job.
-  if [ ${#VNX_STARTED_PIDS[@]} -gt 0 ]; then
+  # No window manager runs on our own Xvfb (nor on a bare one we were given):
+  # tell Wine its windows are unmanaged, or every window it hides or destroys
+  # waits 2 s for a WM's answer. On a user's desktop the window manager does
+  # its job.
+  if [ ${#VNX_STARTED_PIDS[@]} -gt 0 ] || ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
   else
     wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true
