@@ -258,32 +258,19 @@ inline void WeighRow(const uint8_t* ybuf, __m128i t8, int* w_out, int* wx_out) {
 }
 
 template <bool kCopy>
-void ScanRowsSse2(const uint32_t* frame, uint32_t* copy, int t, bool weigh, const WeightedCorrection* gw,
-                  ScanResult* s) {
+void ScanRowsSse2(const uint32_t* frame, uint32_t* copy, int t, bool weigh, ScanResult* s) {
   alignas(16) uint8_t ybuf[kBeamWidth];
   const __m128i t8 = _mm_set1_epi8(char(uint8_t(t)));
   __m128i vmax = _mm_setzero_si128();
   __m128i vmin = _mm_set1_epi8(char(0xFF));
   for (int y = 0; y < kBeamHeight; ++y) {
     const uint32_t* row = frame + y * kBeamWidth;
-    __m128i rmax;
-    if (gw) {
-      if (kCopy) std::memcpy(copy + y * kBeamWidth, row, kBeamWidth * 4);
-      RowLuminanceWithTable(row, gw, ybuf);
-      rmax = _mm_setzero_si128();
-      for (int x = 0; x < kBeamWidth; x += 16) {
-        __m128i yb = _mm_load_si128(reinterpret_cast<const __m128i*>(ybuf + x));
-        rmax = _mm_max_epu8(rmax, yb);
-        vmin = _mm_min_epu8(vmin, yb);
-      }
-    } else {
-      rmax = _mm_setzero_si128();
-      for (int x = 0; x < kBeamWidth; x += 16) {
-        __m128i yb = Luminance16<kCopy>(row + x, copy + y * kBeamWidth + x);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ybuf + x), yb);
-        rmax = _mm_max_epu8(rmax, yb);
-        vmin = _mm_min_epu8(vmin, yb);
-      }
+    __m128i rmax = _mm_setzero_si128();
+    for (int x = 0; x < kBeamWidth; x += 16) {
+      __m128i yb = Luminance16<kCopy>(row + x, copy + y * kBeamWidth + x);
+      _mm_store_si128(reinterpret_cast<__m128i*>(ybuf + x), yb);
+      rmax = _mm_max_epu8(rmax, yb);
+      vmin = _mm_min_epu8(vmin, yb);
     }
     vmax = _mm_max_epu8(vmax, rmax);
     // Any byte of the row above t?
@@ -818,14 +805,15 @@ void Scan(BeamRun* run, const uint32_t* frame, uint32_t* copy) {
   const int level = SimdLevel();
   if (gw) {
     const GcScanOps* ops = GcOpsFor(level);
-    if (ops && TableNeverFalls(run->gcTable)) {
+    if (ops && TableNeverFalls(run->gcTable))
       ScanRowsGc(*ops, frame, copy, t, weigh, gw, &s);
-      FinishCentre(run, s);
-      return;
-    }
+    else
+      ScanRowsPlain(frame, copy, t, weigh, gw, &s);
+    FinishCentre(run, s);
+    return;
   }
 #if BEAM_AVX2
-  if (level >= 2 && !gw) {
+  if (level >= 2) {
     if (copy)
       ScanRowsAvx2<true>(frame, copy, t, weigh, &s);
     else
@@ -837,9 +825,9 @@ void Scan(BeamRun* run, const uint32_t* frame, uint32_t* copy) {
 #if BEAM_SSE2
   if (level >= 1) {
     if (copy)
-      ScanRowsSse2<true>(frame, copy, t, weigh, gw, &s);
+      ScanRowsSse2<true>(frame, copy, t, weigh, &s);
     else
-      ScanRowsSse2<false>(frame, nullptr, t, weigh, gw, &s);
+      ScanRowsSse2<false>(frame, nullptr, t, weigh, &s);
     FinishCentre(run, s);
     return;
   }
