@@ -795,32 +795,48 @@ TEST(GcScan, EveryExponentMatchesPlainWithBands) {
   BeamLimitSimdLevel(99);
 }
 
-TEST(GcScan, TableThatFallsStillMatchesPlain) {
-  // A table set by hand that falls (255 - i): the channel-wise bounds no
-  // longer hold, so every level must still agree with the plain scan.
+TEST(GcScan, TableThatIsNotMonotoneStillMatchesPlain) {
+  // Tables set by hand that fall (255 - i) or rise and fall again (a tent,
+  // 0 at both ends): bounds from the channel-wise extremes no longer hold,
+  // so every level must still agree with the plain scan. Groups of black,
+  // white and grey have extremes that both give 0 under the tent.
   auto frames = EveryValueFrames();
+  std::vector<uint32_t> stripes(640 * 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) stripes[y * 640 + x] = x % 3 == 0 ? 0 : x % 3 == 1 ? 0xFFFFFF : Grey(64 + (x + y) % 128);
+  frames.emplace_back("stripes", stripes);
+  struct {
+    const char* name;
+    int (*entry)(int);
+  } tables[] = {{"falling", [](int i) { return 255 - i; }},
+                {"tent", [](int i) { return i < 128 ? 2 * i : 2 * (255 - i); }}};
   const int best = BeamSimdLevel();
-  auto falling = [](BeamRun* run) {
-    for (int i = 0; i < 256; ++i) run->gcTable[i] = uint8_t(255 - i);
-    for (int i = 0; i < 256; ++i) run->gcWeighted.red[i] = uint16_t(77 * (255 - i));
-    for (int g = 0; g < 256; ++g)
-      for (int b = 0; b < 256; ++b) run->gcWeighted.greenBlue[g << 8 | b] = uint16_t(149 * (255 - g) + 29 * (255 - b));
-  };
-  for (const auto& f : frames) {
-    for (int t : {0, 100, 254}) {
-      int max = 0, min = 0;
-      ExtremesFor(t, &max, &min);
-      auto plain = GcRunAfter(max, min);
-      falling(plain.get());
-      ReferenceMeasureFrame(plain.get(), f.second.data());
-      ReferenceMeasureBands(plain.get(), f.second.data());
-      for (int level = 0; level <= best; ++level) {
-        BeamLimitSimdLevel(level);
-        auto fast = GcRunAfter(max, min);
-        falling(fast.get());
-        MeasureFrame(fast.get(), f.second.data());
-        MeasureBands(fast.get(), f.second.data());
-        ExpectSameRun(*fast, *plain, f.first + " t " + std::to_string(t) + " level " + std::to_string(level));
+  for (auto table : tables) {
+    auto set_table = [&](BeamRun* run) {
+      for (int i = 0; i < 256; ++i) run->gcTable[i] = uint8_t(table.entry(i));
+      for (int i = 0; i < 256; ++i) run->gcWeighted.red[i] = uint16_t(77 * table.entry(i));
+      for (int g = 0; g < 256; ++g)
+        for (int b = 0; b < 256; ++b)
+          run->gcWeighted.greenBlue[g << 8 | b] = uint16_t(149 * table.entry(g) + 29 * table.entry(b));
+    };
+    for (const auto& f : frames) {
+      for (int t : {0, 100, 254}) {
+        int max = 0, min = 0;
+        ExtremesFor(t, &max, &min);
+        auto plain = GcRunAfter(max, min);
+        set_table(plain.get());
+        ReferenceMeasureFrame(plain.get(), f.second.data());
+        ReferenceMeasureBands(plain.get(), f.second.data());
+        for (int level = 0; level <= best; ++level) {
+          BeamLimitSimdLevel(level);
+          auto fast = GcRunAfter(max, min);
+          set_table(fast.get());
+          MeasureFrame(fast.get(), f.second.data());
+          MeasureBands(fast.get(), f.second.data());
+          ExpectSameRun(*fast, *plain,
+                        std::string(table.name) + " " + f.first + " t " + std::to_string(t) + " level " +
+                            std::to_string(level));
+        }
       }
     }
   }
