@@ -582,6 +582,18 @@ void SettleRow(const GcScanOps& ops, const uint32_t* row, const WeightedCorrecti
       LookUpGroup(row + g * kGroup, gw, scratch, mx, mn);
 }
 
+// Row numbers by falling key: a counting sort on the byte.
+void RowsByFallingKey(const uint8_t* key, uint16_t* order) {
+  int start[256] = {};
+  for (int y = 0; y < kBeamHeight; ++y) ++start[key[y]];
+  for (int v = 255, at = 0; v >= 0; --v) {
+    const int n = start[v];
+    start[v] = at;
+    at += n;
+  }
+  for (int y = 0; y < kBeamHeight; ++y) order[start[key[y]]++] = uint16_t(y);
+}
+
 void ScanRowsGc(const GcScanOps& ops, const uint32_t* frame, uint32_t* copy, int t, bool weigh,
                 const WeightedCorrection* gw, ScanResult* s) {
   const int tw = weigh ? t : 255;   // no luminance is above 255: no weights
@@ -643,24 +655,21 @@ void ScanRowsGc(const GcScanOps& ops, const uint32_t* frame, uint32_t* copy, int
     }
   }
   // The kept rows, most promising first: once the best bound left cannot beat
-  // the extreme found, no row can.
+  // the extreme found, no row can. A settled row is done for both extremes.
+  uint16_t order[kBeamHeight];
   if (later_hi_max > mx) {
-    for (;;) {
-      int best = 0;
-      for (int y = 1; y < kBeamHeight; ++y) best = later_hi[y] > later_hi[best] ? y : best;
-      if (later_hi[best] <= mx) break;
-      later_hi[best] = 0;
-      SettleRow(ops, frame + best * kBeamWidth, gw, &mx, &mn);
+    RowsByFallingKey(later_hi, order);
+    for (int i = 0; i < kBeamHeight && later_hi[order[i]] > mx; ++i) {
+      SettleRow(ops, frame + order[i] * kBeamWidth, gw, &mx, &mn);
+      later_lo[order[i]] = 255;
     }
   }
   if (later_lo_min < mn) {
-    for (;;) {
-      int best = 0;
-      for (int y = 1; y < kBeamHeight; ++y) best = later_lo[y] < later_lo[best] ? y : best;
-      if (later_lo[best] >= mn) break;
-      later_lo[best] = 255;
-      SettleRow(ops, frame + best * kBeamWidth, gw, &mx, &mn);
-    }
+    uint8_t key[kBeamHeight];
+    for (int y = 0; y < kBeamHeight; ++y) key[y] = uint8_t(255 - later_lo[y]);
+    RowsByFallingKey(key, order);
+    for (int i = 0; i < kBeamHeight && later_lo[order[i]] < mn; ++i)
+      SettleRow(ops, frame + order[i] * kBeamWidth, gw, &mx, &mn);
   }
   s->max = mx;
   s->min = mn;
