@@ -170,6 +170,10 @@ struct ScanResult {
   int64_t w = 0, wx = 0, wy = 0;
 };
 
+// Groups of pixels that share one pair of bounds in the scan with the correction table.
+constexpr int kGroup = 16;
+constexpr int kGroups = kBeamWidth / kGroup;
+
 inline uint32_t CorrectedSum(uint32_t p, const WeightedCorrection* gw) {
   return uint32_t(gw->greenBlue[p & 0xFFFF]) + gw->red[(p >> 16) & 0xFF];
 }
@@ -254,32 +258,19 @@ inline void WeighRow(const uint8_t* ybuf, __m128i t8, int* w_out, int* wx_out) {
 }
 
 template <bool kCopy>
-void ScanRowsSse2(const uint32_t* frame, uint32_t* copy, int t, bool weigh, const WeightedCorrection* gw,
-                  ScanResult* s) {
+void ScanRowsSse2(const uint32_t* frame, uint32_t* copy, int t, bool weigh, ScanResult* s) {
   alignas(16) uint8_t ybuf[kBeamWidth];
   const __m128i t8 = _mm_set1_epi8(char(uint8_t(t)));
   __m128i vmax = _mm_setzero_si128();
   __m128i vmin = _mm_set1_epi8(char(0xFF));
   for (int y = 0; y < kBeamHeight; ++y) {
     const uint32_t* row = frame + y * kBeamWidth;
-    __m128i rmax;
-    if (gw) {
-      if (kCopy) std::memcpy(copy + y * kBeamWidth, row, kBeamWidth * 4);
-      RowLuminanceWithTable(row, gw, ybuf);
-      rmax = _mm_setzero_si128();
-      for (int x = 0; x < kBeamWidth; x += 16) {
-        __m128i yb = _mm_load_si128(reinterpret_cast<const __m128i*>(ybuf + x));
-        rmax = _mm_max_epu8(rmax, yb);
-        vmin = _mm_min_epu8(vmin, yb);
-      }
-    } else {
-      rmax = _mm_setzero_si128();
-      for (int x = 0; x < kBeamWidth; x += 16) {
-        __m128i yb = Luminance16<kCopy>(row + x, copy + y * kBeamWidth + x);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ybuf + x), yb);
-        rmax = _mm_max_epu8(rmax, yb);
-        vmin = _mm_min_epu8(vmin, yb);
-      }
+    __m128i rmax = _mm_setzero_si128();
+    for (int x = 0; x < kBeamWidth; x += 16) {
+      __m128i yb = Luminance16<kCopy>(row + x, copy + y * kBeamWidth + x);
+      _mm_store_si128(reinterpret_cast<__m128i*>(ybuf + x), yb);
+      rmax = _mm_max_epu8(rmax, yb);
+      vmin = _mm_min_epu8(vmin, yb);
     }
     vmax = _mm_max_epu8(vmax, rmax);
     // Any byte of the row above t?
@@ -293,6 +284,60 @@ void ScanRowsSse2(const uint32_t* frame, uint32_t* copy, int t, bool weigh, cons
   }
   s->max = HorizontalMaxU8(vmax);
   s->min = HorizontalMinU8(vmin);
+}
+
+// Channel-wise bounds for the scan with the correction table (see ScanRowsGc):
+// the byte-wise maximum and minimum of a set of pixel words, as two words.
+
+inline void ReduceBounds(__m128i hi, __m128i lo, uint32_t* hi_out, uint32_t* lo_out) {
+  hi = _mm_max_epu8(hi, _mm_shuffle_epi32(hi, _MM_SHUFFLE(1, 0, 3, 2)));
+  lo = _mm_min_epu8(lo, _mm_shuffle_epi32(lo, _MM_SHUFFLE(1, 0, 3, 2)));
+  hi = _mm_max_epu8(hi, _mm_shuffle_epi32(hi, _MM_SHUFFLE(2, 3, 0, 1)));
+  lo = _mm_min_epu8(lo, _mm_shuffle_epi32(lo, _MM_SHUFFLE(2, 3, 0, 1)));
+  *hi_out = uint32_t(_mm_cvtsi128_si32(hi));
+  *lo_out = uint32_t(_mm_cvtsi128_si32(lo));
+}
+
+// A whole row, copied into `copy` on the way when kCopy.
+template <bool kCopy>
+void RowBoundsSse2(const uint32_t* row, uint32_t* copy, uint32_t* hi, uint32_t* lo) {
+  __m128i vhi = _mm_setzero_si128(), vlo = _mm_set1_epi8(char(0xFF));
+  for (int x = 0; x < kBeamWidth; x += 16) {
+    __m128i p0 = Load(row + x), p1 = Load(row + x + 4), p2 = Load(row + x + 8), p3 = Load(row + x + 12);
+    if (kCopy) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + x), p0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + x + 4), p1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + x + 8), p2);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + x + 12), p3);
+    }
+    vhi = _mm_max_epu8(vhi, _mm_max_epu8(_mm_max_epu8(p0, p1), _mm_max_epu8(p2, p3)));
+    vlo = _mm_min_epu8(vlo, _mm_min_epu8(_mm_min_epu8(p0, p1), _mm_min_epu8(p2, p3)));
+  }
+  ReduceBounds(vhi, vlo, hi, lo);
+}
+
+// Each group of kGroup pixels of a row.
+void GroupBoundsSse2(const uint32_t* row, uint32_t* hi, uint32_t* lo) {
+  for (int g = 0; g < kGroups; ++g) {
+    const uint32_t* p = row + g * kGroup;
+    __m128i p0 = Load(p), p1 = Load(p + 4), p2 = Load(p + 8), p3 = Load(p + 12);
+    ReduceBounds(_mm_max_epu8(_mm_max_epu8(p0, p1), _mm_max_epu8(p2, p3)),
+                 _mm_min_epu8(_mm_min_epu8(p0, p1), _mm_min_epu8(p2, p3)), hi + g, lo + g);
+  }
+}
+
+// Columns x0 .. x0 + 14 of every row (the y band); the last load overlaps.
+void BandColumnBoundsSse2(const uint32_t* frame, int x0, uint32_t* hi, uint32_t* lo) {
+  for (int y = 0; y < kBeamHeight; ++y) {
+    const uint32_t* p = frame + y * kBeamWidth + x0;
+    __m128i p0 = Load(p), p1 = Load(p + 4), p2 = Load(p + 8), p3 = Load(p + 11);
+    ReduceBounds(_mm_max_epu8(_mm_max_epu8(p0, p1), _mm_max_epu8(p2, p3)),
+                 _mm_min_epu8(_mm_min_epu8(p0, p1), _mm_min_epu8(p2, p3)), hi + y, lo + y);
+  }
+}
+
+void WeighRowSse2(const uint8_t* ybuf, int t, int* w, int* wx) {
+  WeighRow(ybuf, _mm_set1_epi8(char(uint8_t(t))), w, wx);
 }
 
 #endif
@@ -399,6 +444,47 @@ BEAM_TARGET_AVX2 void BandXAvx2(uint32_t* profile, const uint32_t* band) {
   }
 }
 
+// The bounds of ReduceBounds, 32 bytes wide.
+BEAM_TARGET_AVX2 inline void ReduceBoundsAvx2(__m256i hi, __m256i lo, uint32_t* hi_out, uint32_t* lo_out) {
+  ReduceBounds(_mm_max_epu8(_mm256_castsi256_si128(hi), _mm256_extracti128_si256(hi, 1)),
+               _mm_min_epu8(_mm256_castsi256_si128(lo), _mm256_extracti128_si256(lo, 1)), hi_out, lo_out);
+}
+
+template <bool kCopy>
+BEAM_TARGET_AVX2 void RowBoundsAvx2(const uint32_t* row, uint32_t* copy, uint32_t* hi, uint32_t* lo) {
+  __m256i vhi = _mm256_setzero_si256(), vlo = _mm256_set1_epi8(char(0xFF));
+  for (int x = 0; x < kBeamWidth; x += 32) {
+    __m256i p0 = Load8(row + x), p1 = Load8(row + x + 8), p2 = Load8(row + x + 16), p3 = Load8(row + x + 24);
+    if (kCopy) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + x), p0);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + x + 8), p1);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + x + 16), p2);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + x + 24), p3);
+    }
+    vhi = _mm256_max_epu8(vhi, _mm256_max_epu8(_mm256_max_epu8(p0, p1), _mm256_max_epu8(p2, p3)));
+    vlo = _mm256_min_epu8(vlo, _mm256_min_epu8(_mm256_min_epu8(p0, p1), _mm256_min_epu8(p2, p3)));
+  }
+  ReduceBoundsAvx2(vhi, vlo, hi, lo);
+}
+
+BEAM_TARGET_AVX2 void GroupBoundsAvx2(const uint32_t* row, uint32_t* hi, uint32_t* lo) {
+  for (int g = 0; g < kGroups; ++g) {
+    __m256i p0 = Load8(row + g * kGroup), p1 = Load8(row + g * kGroup + 8);
+    ReduceBoundsAvx2(_mm256_max_epu8(p0, p1), _mm256_min_epu8(p0, p1), hi + g, lo + g);
+  }
+}
+
+BEAM_TARGET_AVX2 void BandColumnBoundsAvx2(const uint32_t* frame, int x0, uint32_t* hi, uint32_t* lo) {
+  for (int y = 0; y < kBeamHeight; ++y) {
+    __m256i p0 = Load8(frame + y * kBeamWidth + x0), p1 = Load8(frame + y * kBeamWidth + x0 + 7);
+    ReduceBoundsAvx2(_mm256_max_epu8(p0, p1), _mm256_min_epu8(p0, p1), hi + y, lo + y);
+  }
+}
+
+BEAM_TARGET_AVX2 void WeighRowAvx2Bytes(const uint8_t* ybuf, int t, int* w, int* wx) {
+  WeighRowAvx2(ybuf, _mm256_set1_epi8(char(uint8_t(t))), w, wx);
+}
+
 #endif
 
 void ScanRowsPlain(const uint32_t* frame, uint32_t* copy, int t, bool weigh, const WeightedCorrection* gw,
@@ -436,6 +522,216 @@ void ScanRowsPlain(const uint32_t* frame, uint32_t* copy, int t, bool weigh, con
 }
 
 
+
+// ---- the scan with the correction table ----------------------------------------
+//
+// Corrected luminance takes table look-ups, which SSE2 cannot do in parallel;
+// looking up every pixel costs twice the plain scan. But it never falls when a
+// channel rises, as long as the table never falls. So the byte-wise maximum and
+// minimum of a set of pixel words, looked up like one pixel each, bound the
+// corrected luminance of every pixel in the set, and those byte-wise extremes
+// are two SIMD instructions per four pixels. Rows, then groups of 16 pixels,
+// are decided by their bounds:
+//   - equal bounds: every pixel has that luminance (dark background, where the
+//     table gives 0, saturated or uniform parts);
+//   - upper bound at or below the threshold t: no weights here; the row or
+//     group can only hold the frame's extremes, so its bounds are kept for the
+//     end, when nearly always the extremes found already rule it out;
+//   - otherwise the group's pixels are looked up one by one.
+// Only the beam's own groups, above the threshold, are looked up pixel by pixel.
+
+struct GcScanOps {
+  void (*row_bounds_copy)(const uint32_t* row, uint32_t* copy, uint32_t* hi, uint32_t* lo);
+  void (*row_bounds)(const uint32_t* row, uint32_t* copy, uint32_t* hi, uint32_t* lo);
+  void (*group_bounds)(const uint32_t* row, uint32_t* hi, uint32_t* lo);
+  void (*band_column_bounds)(const uint32_t* frame, int x0, uint32_t* hi, uint32_t* lo);
+  void (*weigh_row)(const uint8_t* ybuf, int t, int* w, int* wx);
+};
+
+inline int CorrectedLuminance(uint32_t p, const WeightedCorrection* gw) { return int(CorrectedSum(p, gw) >> 8); }
+
+// The bounds need a table that never falls. Every exponent gives one; checked
+// all the same, since the fallback costs nothing when it is never taken.
+bool TableNeverFalls(const uint8_t* table) {
+  for (int i = 1; i < 256; ++i)
+    if (table[i] < table[i - 1]) return false;
+  return true;
+}
+
+// Luminances of one group into `out`, and the running extremes.
+inline void LookUpGroup(const uint32_t* p, const WeightedCorrection* gw, uint8_t* out, int* mx, int* mn) {
+  int hi = *mx, lo = *mn;
+  for (int i = 0; i < kGroup; ++i) {
+    int y = CorrectedLuminance(p[i], gw);
+    out[i] = uint8_t(y);
+    hi = y > hi ? y : hi;
+    lo = y < lo ? y : lo;
+  }
+  *mx = hi;
+  *mn = lo;
+}
+
+// A row whose bounds were kept for the end: every group that might beat the
+// extremes found so far is looked up.
+void SettleRow(const GcScanOps& ops, const uint32_t* row, const WeightedCorrection* gw, int* mx, int* mn) {
+  uint32_t ghi[kGroups], glo[kGroups];
+  uint8_t scratch[kGroup];
+  ops.group_bounds(row, ghi, glo);
+  for (int g = 0; g < kGroups; ++g)
+    if (CorrectedLuminance(ghi[g], gw) > *mx || CorrectedLuminance(glo[g], gw) < *mn)
+      LookUpGroup(row + g * kGroup, gw, scratch, mx, mn);
+}
+
+// Row numbers by falling key: a counting sort on the byte.
+void RowsByFallingKey(const uint8_t* key, uint16_t* order) {
+  int start[256] = {};
+  for (int y = 0; y < kBeamHeight; ++y) ++start[key[y]];
+  for (int v = 255, at = 0; v >= 0; --v) {
+    const int n = start[v];
+    start[v] = at;
+    at += n;
+  }
+  for (int y = 0; y < kBeamHeight; ++y) order[start[key[y]]++] = uint16_t(y);
+}
+
+void ScanRowsGc(const GcScanOps& ops, const uint32_t* frame, uint32_t* copy, int t, bool weigh,
+                const WeightedCorrection* gw, ScanResult* s) {
+  const int tw = weigh ? t : 255;   // no luminance is above 255: no weights
+  int mx = 0, mn = 255;
+  // Bounds kept for the end, per row: 0 and 255 when nothing is kept.
+  uint8_t later_hi[kBeamHeight], later_lo[kBeamHeight];
+  int later_hi_max = 0, later_lo_min = 255;
+  alignas(16) uint8_t ybuf[kBeamWidth];
+  uint32_t ghi[kGroups], glo[kGroups];
+  for (int y = 0; y < kBeamHeight; ++y) {
+    const uint32_t* row = frame + y * kBeamWidth;
+    uint32_t rhi, rlo;
+    if (copy)
+      ops.row_bounds_copy(row, copy + y * kBeamWidth, &rhi, &rlo);
+    else
+      ops.row_bounds(row, nullptr, &rhi, &rlo);
+    const int ub = CorrectedLuminance(rhi, gw), lb = CorrectedLuminance(rlo, gw);
+    int keep_hi = 0, keep_lo = 255;
+    bool weigh_row = false;
+    if (ub == lb) {
+      mx = ub > mx ? ub : mx;
+      mn = ub < mn ? ub : mn;
+      if (ub > tw) {
+        std::memset(ybuf, ub, kBeamWidth);
+        weigh_row = true;
+      }
+    } else if (ub <= tw) {
+      keep_hi = ub;
+      keep_lo = lb;
+    } else {
+      ops.group_bounds(row, ghi, glo);
+      for (int g = 0; g < kGroups; ++g) {
+        const int gu = CorrectedLuminance(ghi[g], gw), gl = CorrectedLuminance(glo[g], gw);
+        uint8_t* out = ybuf + g * kGroup;
+        if (gu == gl) {
+          std::memset(out, gu, kGroup);
+          mx = gu > mx ? gu : mx;
+          mn = gu < mn ? gu : mn;
+        } else if (gu > tw) {
+          LookUpGroup(row + g * kGroup, gw, out, &mx, &mn);
+        } else {
+          std::memset(out, 0, kGroup);
+          keep_hi = gu > keep_hi ? gu : keep_hi;
+          keep_lo = gl < keep_lo ? gl : keep_lo;
+        }
+      }
+      weigh_row = true;
+    }
+    later_hi[y] = uint8_t(keep_hi);
+    later_lo[y] = uint8_t(keep_lo);
+    later_hi_max = keep_hi > later_hi_max ? keep_hi : later_hi_max;
+    later_lo_min = keep_lo < later_lo_min ? keep_lo : later_lo_min;
+    if (weigh_row) {
+      int wrow, wxrow;
+      ops.weigh_row(ybuf, tw, &wrow, &wxrow);
+      s->w += wrow;
+      s->wx += wxrow;
+      s->wy += int64_t(wrow) * y;
+    }
+  }
+  // The kept rows, most promising first: once the best bound left cannot beat
+  // the extreme found, no row can. A settled row is done for both extremes.
+  uint16_t order[kBeamHeight];
+  if (later_hi_max > mx) {
+    RowsByFallingKey(later_hi, order);
+    for (int i = 0; i < kBeamHeight && later_hi[order[i]] > mx; ++i) {
+      SettleRow(ops, frame + order[i] * kBeamWidth, gw, &mx, &mn);
+      later_lo[order[i]] = 255;
+    }
+  }
+  if (later_lo_min < mn) {
+    uint8_t key[kBeamHeight];
+    for (int y = 0; y < kBeamHeight; ++y) key[y] = uint8_t(255 - later_lo[y]);
+    RowsByFallingKey(key, order);
+    for (int i = 0; i < kBeamHeight && later_lo[order[i]] < mn; ++i)
+      SettleRow(ops, frame + order[i] * kBeamWidth, gw, &mx, &mn);
+  }
+  s->max = mx;
+  s->min = mn;
+}
+
+// Band profiles with the correction table: a group whose bounds give the same
+// weighted sum adds that sum to each of its places; others are looked up.
+void BandsGc(const GcScanOps& ops, BeamRun* run, const uint32_t* frame, int y0, int x0) {
+  const WeightedCorrection* gw = &run->gcWeighted;
+  uint32_t* px = run->profileX;
+  std::memset(px, 0, sizeof run->profileX);
+  uint32_t ghi[kGroups], glo[kGroups];
+  for (int r = 0; r < kBandLines; ++r) {
+    const uint32_t* row = frame + (y0 + r) * kBeamWidth;
+    ops.group_bounds(row, ghi, glo);
+    for (int g = 0; g < kGroups; ++g) {
+      const uint32_t hi = CorrectedSum(ghi[g], gw), lo = CorrectedSum(glo[g], gw);
+      uint32_t* out = px + g * kGroup;
+      const uint32_t* p = row + g * kGroup;
+      if (hi == lo) {
+        if (hi)
+          for (int i = 0; i < kGroup; ++i) out[i] += hi;
+      } else {
+        for (int i = 0; i < kGroup; ++i) out[i] += CorrectedSum(p[i], gw);
+      }
+    }
+  }
+  uint32_t chi[kBeamHeight], clo[kBeamHeight];
+  ops.band_column_bounds(frame, x0, chi, clo);
+  for (int y = 0; y < kBeamHeight; ++y) {
+    const uint32_t hi = CorrectedSum(chi[y], gw), lo = CorrectedSum(clo[y], gw);
+    if (hi == lo) {
+      run->profileY[y] = hi * kBandLines;
+    } else {
+      const uint32_t* p = frame + y * kBeamWidth + x0;
+      uint32_t sum = 0;
+      for (int c = 0; c < kBandLines; ++c) sum += CorrectedSum(p[c], gw);
+      run->profileY[y] = sum;
+    }
+  }
+}
+
+#if BEAM_SSE2
+const GcScanOps kGcScanSse2 = {RowBoundsSse2<true>, RowBoundsSse2<false>, GroupBoundsSse2, BandColumnBoundsSse2,
+                               WeighRowSse2};
+#endif
+#if BEAM_AVX2
+const GcScanOps kGcScanAvx2 = {RowBoundsAvx2<true>, RowBoundsAvx2<false>, GroupBoundsAvx2, BandColumnBoundsAvx2,
+                               WeighRowAvx2Bytes};
+#endif
+
+// The bounded scan's instructions for a SIMD level, or null for the plain one.
+const GcScanOps* GcOpsFor(int level) {
+#if BEAM_AVX2
+  if (level >= 2) return &kGcScanAvx2;
+#endif
+#if BEAM_SSE2
+  if (level >= 1) return &kGcScanSse2;
+#endif
+  (void)level;
+  return nullptr;
+}
 
 std::atomic<int> g_simd_level{-1};
 
@@ -516,8 +812,17 @@ void Scan(BeamRun* run, const uint32_t* frame, uint32_t* copy) {
   const bool weigh = run->centreValid != 0;
   const WeightedCorrection* gw = run->gcOn ? &run->gcWeighted : nullptr;
   const int level = SimdLevel();
+  if (gw) {
+    const GcScanOps* ops = GcOpsFor(level);
+    if (ops && TableNeverFalls(run->gcTable))
+      ScanRowsGc(*ops, frame, copy, t, weigh, gw, &s);
+    else
+      ScanRowsPlain(frame, copy, t, weigh, gw, &s);
+    FinishCentre(run, s);
+    return;
+  }
 #if BEAM_AVX2
-  if (level >= 2 && !gw) {
+  if (level >= 2) {
     if (copy)
       ScanRowsAvx2<true>(frame, copy, t, weigh, &s);
     else
@@ -529,9 +834,9 @@ void Scan(BeamRun* run, const uint32_t* frame, uint32_t* copy) {
 #if BEAM_SSE2
   if (level >= 1) {
     if (copy)
-      ScanRowsSse2<true>(frame, copy, t, weigh, gw, &s);
+      ScanRowsSse2<true>(frame, copy, t, weigh, &s);
     else
-      ScanRowsSse2<false>(frame, nullptr, t, weigh, gw, &s);
+      ScanRowsSse2<false>(frame, nullptr, t, weigh, &s);
     FinishCentre(run, s);
     return;
   }
@@ -610,7 +915,10 @@ void MeasureBands(BeamRun* run, const uint32_t* frame) {
   int y0 = BandStart(run->cy, kBeamHeight);
   int x0 = BandStart(run->cx, kBeamWidth);
   const int simd = SimdLevel();
-  if (run->gcOn) {
+  const GcScanOps* gc_ops = run->gcOn ? GcOpsFor(simd) : nullptr;
+  if (gc_ops && TableNeverFalls(run->gcTable)) {
+    BandsGc(*gc_ops, run, frame, y0, x0);
+  } else if (run->gcOn) {
     BandsWithTable(run, frame, y0, x0);
 #if BEAM_SSE2
   } else if (simd >= 1) {

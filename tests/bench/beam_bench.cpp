@@ -274,6 +274,15 @@ int main(int argc, char** argv) {
     if (!c->fast) reference = c->best;
     std::printf("  %-40s %10.4f %8.0f %8.2fx\n", c->name.c_str(), c->best, 1000 / c->best, reference / c->best);
   }
+  // The correction table's cost at each level: the pass with it on over the same pass with it off.
+  std::printf("\ngamma correction on / off, copy in scan:");
+  for (int level = 0; level <= best_level; ++level) {
+    double on = 0, off = 0;
+    for (auto& c : contenders)
+      if (c->fast && c->fused && !c->clear && c->level == level) (c->gc_on ? on : off) = c->best;
+    std::printf("  %s %.2fx", LevelName(level), on / off);
+  }
+  std::printf("\n");
   BeamLimitSimdLevel(best_level);
 
   // Where the time goes, at the best level.

@@ -557,3 +557,288 @@ TEST(Identity, BeamsAreFoundWhereTheyAre) {
   EXPECT_NEAR(run->dx, 2.355 * 40, 3);
   EXPECT_NEAR(run->dy, 2.355 * 25, 3);
 }
+
+// ---- the correction table on ----
+//
+// With the default exponent the table gives 0 for 1..20, 55 for 128, 136 for
+// 192, 252 for 254 and 255 for 255, so these colours have corrected luminances:
+//   red FF0000: 77 x 255 >> 8 = 76       blue 0000FF: 29 x 255 >> 8 = 28
+//   yellow FFFF00: 226 x 255 >> 8 = 225  grey 128: 255 x 55 >> 8 = 54
+//   grey 192: 255 x 136 >> 8 = 135       white: 254
+
+namespace {
+
+// The state a previous frame leaves: its extremes set the threshold.
+std::unique_ptr<BeamRun> GcRunAfter(int max, int min) {
+  auto run = NewRun();
+  run->gcOn = 1;
+  run->centreValid = 1;
+  run->max = max;
+  run->min = min;
+  return run;
+}
+
+// 16 pixels from (x, y) on, alternating a and b.
+void MixedGroup(std::vector<uint32_t>* frame, int x, int y, uint32_t a, uint32_t b) {
+  for (int i = 0; i < 16; ++i) (*frame)[y * 640 + x + i] = i % 2 ? b : a;
+}
+
+}  // namespace
+
+TEST(GcScan, HandWorkedExtremesAndWeights) {
+  struct Group {
+    int x, y;   // 16 pixels from here alternating a and b; x -1: none
+    uint32_t a, b;
+  };
+  const Group none = {-1, 0, 0, 0};
+  // Sums of x over the frame and of y over the frame, for uniform cases.
+  const int64_t all_x = 480LL * (639 * 640 / 2), all_y = 640LL * (479 * 480 / 2);
+  struct Case {
+    const char* name;
+    uint32_t background;
+    Group g1, g2;
+    int prev_max, prev_min;
+    int max, min;
+    int64_t w, wx, wy;
+  } cases[] = {
+      // The group's channel-wise maximum (FF00FF, 105) is no pixel: the
+      // extreme must come from the pixels themselves.
+      {"max in a mixed group below t", 0, {32, 300, 0xFF0000, 0x0000FF}, none, 254, 0, 76, 0, 0, 0, 0},
+      {"min in a mixed group", 0xFFFFFF, {600, 5, 0x0000FF, 0xFFFF00}, none, 254, 254, 254, 28, 0, 0, 0},
+      {"both in one row darker than t", Grey(128), {320, 479, 0xFF0000, 0x0000FF}, none, 254, 0, 76, 28, 0, 0, 0},
+      // t = trunc(0.8 x 168) = 134: grey 192 weighs 1 at x 16, 18 .. 30.
+      {"one above t weighs", 0, {16, 50, Grey(192), 0}, none, 168, 0, 135, 0, 8, 184, 400},
+      // t = trunc(0.8 x 169) = 135: nothing is above.
+      {"at t does not weigh", 0, {16, 50, Grey(192), 0}, none, 169, 0, 135, 0, 0, 0, 0},
+      // Every pixel weighs 1.
+      {"uniform above t", Grey(192), none, none, 168, 0, 135, 135, 307200, all_x, all_y},
+      {"values 1 to 20 are 0", Grey(20), {40, 40, Grey(1), 0x141414}, none, 0, 0, 0, 0, 0, 0, 0},
+      // A uniform group holds the maximum, in a row that also weighs a mixed
+      // group: white weighs 254 - 134 = 120 at x 0 .. 15, grey 192 1 at 32 .. 46.
+      {"max in a uniform group", 0, {0, 200, 0xFFFFFF, 0xFFFFFF}, {32, 200, Grey(192), 0}, 168, 0, 254, 0,
+       16 * 120 + 8, 120 * 120 + 8 * 39, (16 * 120 + 8) * 200},
+      // t = trunc(0.8 x 250) = 200: white weighs 54 everywhere but in the
+      // grey 128 group at x 624 .. 639 of row 300, which holds the minimum.
+      {"min in a uniform group", 0xFFFFFF, {624, 300, Grey(128), Grey(128)}, none, 250, 0, 254, 54,
+       54 * (307200 - 16), 54 * (all_x - 16 * (624 + 639) / 2), 54 * (all_y - 16 * 300)},
+  };
+  const int best = BeamSimdLevel();
+  for (const auto& c : cases) {
+    auto frame = Filled(c.background);
+    for (const Group& g : {c.g1, c.g2})
+      if (g.x >= 0) MixedGroup(&frame, g.x, g.y, g.a, g.b);
+    for (int level = -1; level <= best; ++level) {   // -1: the plain reference
+      BeamLimitSimdLevel(level < 0 ? 0 : level);
+      auto run = GcRunAfter(c.prev_max, c.prev_min);
+      std::vector<uint32_t> copy(640 * 480, 0);
+      if (level < 0)
+        ReferenceMeasureFrame(run.get(), frame.data());
+      else
+        CopyAndMeasureFrame(run.get(), frame.data(), copy.data());
+      std::string where = std::string(c.name) + " level " + std::to_string(level);
+      EXPECT_EQ(run->max, c.max) << where;
+      EXPECT_EQ(run->min, c.min) << where;
+      EXPECT_EQ(run->w, c.w) << where;
+      EXPECT_EQ(run->wx, c.wx) << where;
+      EXPECT_EQ(run->wy, c.wy) << where;
+      if (c.w) {
+        EXPECT_EQ(run->cx, int(c.wx / c.w)) << where;
+        EXPECT_EQ(run->cy, int(c.wy / c.w)) << where;
+      } else {
+        EXPECT_EQ(run->cx, 320) << where;
+        EXPECT_EQ(run->cy, 240) << where;
+      }
+      if (level >= 0) {
+        EXPECT_TRUE(copy == frame) << where;
+      }
+    }
+  }
+  BeamLimitSimdLevel(99);
+}
+
+namespace {
+
+// Frames that run every channel through all 256 values, in groups whose
+// channel-wise bounds are loose (noise), tight (ramps) or straddle the
+// table's zero step.
+std::vector<std::pair<std::string, std::vector<uint32_t>>> EveryValueFrames() {
+  std::vector<std::pair<std::string, std::vector<uint32_t>>> v;
+  uint32_t state = 2024;
+  std::vector<uint32_t> noise(640 * 480), ramps(640 * 480), dark(640 * 480), sparse(640 * 480, 0);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const int i = y * 640 + x;
+      noise[i] = NextNoise(&state) & 0xFFFFFF;
+      ramps[i] = uint32_t((x & 255) << 16 | ((x / 2 + y) & 255) << 8 | ((255 - x - 2 * y) & 255));
+      dark[i] = NextNoise(&state) & 0x1F1F1F;
+      if (NextNoise(&state) % 64 == 0) sparse[i] = NextNoise(&state);
+    }
+  // One pixel of every grey on the dark frame: its extremes sit in single groups.
+  for (int g = 0; g < 256; ++g) dark[(g % 30) * 640 * 16 + g * 2] = Grey(g);
+  v.emplace_back("noise", noise);
+  v.emplace_back("ramps", ramps);
+  v.emplace_back("dark", dark);
+  v.emplace_back("sparse", sparse);
+  return v;
+}
+
+// Previous extremes for a threshold t: trunc(min + 0.8 (max - min)) = t.
+void ExtremesFor(int t, int* max, int* min) {
+  for (int m = 0; m <= 254; ++m)
+    for (int mx = m; mx <= 254; ++mx)
+      if (CentreThreshold(mx, m) == t) {
+        *max = mx;
+        *min = m;
+        return;
+      }
+  FAIL() << "no extremes give threshold " << t;
+}
+
+void ExpectSameScan(const BeamRun& a, const BeamRun& b, const std::string& where) {
+  EXPECT_EQ(a.max, b.max) << where;
+  EXPECT_EQ(a.min, b.min) << where;
+  EXPECT_EQ(a.w, b.w) << where;
+  EXPECT_EQ(a.wx, b.wx) << where;
+  EXPECT_EQ(a.wy, b.wy) << where;
+  EXPECT_EQ(a.cx, b.cx) << where;
+  EXPECT_EQ(a.cy, b.cy) << where;
+}
+
+}  // namespace
+
+TEST(GcScan, EveryValueAndEveryThreshold) {
+  // The expected sums for every threshold from one tally of the frame: per
+  // luminance value, how many pixels have it and the sums of their x and y.
+  // The SIMD levels (the plain C++ one looks every pixel up; the next test
+  // has it).
+  const int best = BeamSimdLevel();
+  auto table_run = NewRun();
+  for (const auto& f : EveryValueFrames()) {
+    int64_t count[256] = {}, sum_x[256] = {}, sum_y[256] = {};
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        int v = PixelLuminance(f.second[y * 640 + x], table_run->gcTable);
+        ++count[v];
+        sum_x[v] += x;
+        sum_y[v] += y;
+      }
+    int lowest = 0, highest = 255;
+    while (!count[lowest]) ++lowest;
+    while (!count[highest]) --highest;
+    for (int t = 0; t <= 254; ++t) {
+      int64_t w = 0, wx = 0, wy = 0;
+      for (int v = t + 1; v < 256; ++v) {
+        w += (v - t) * count[v];
+        wx += (v - t) * sum_x[v];
+        wy += (v - t) * sum_y[v];
+      }
+      int max = 0, min = 0;
+      ExtremesFor(t, &max, &min);
+      for (int level = 1; level <= best; ++level) {
+        BeamLimitSimdLevel(level);
+        auto fast = GcRunAfter(max, min);
+        MeasureFrame(fast.get(), f.second.data());
+        std::string where = f.first + " t " + std::to_string(t) + " level " + std::to_string(level);
+        EXPECT_EQ(fast->max, highest) << where;
+        EXPECT_EQ(fast->min, lowest) << where;
+        EXPECT_EQ(fast->w, w) << where;
+        EXPECT_EQ(fast->wx, wx) << where;
+        EXPECT_EQ(fast->wy, wy) << where;
+        if (::testing::Test::HasFailure()) {
+          BeamLimitSimdLevel(99);
+          return;
+        }
+      }
+    }
+  }
+  BeamLimitSimdLevel(99);
+}
+
+TEST(GcScan, EveryExponentMatchesPlainWithBands) {
+  const int best = BeamSimdLevel();
+  struct {
+    int cx, cy;
+  } centres[] = {{0, 0}, {320, 240}, {639, 479}, {100, 400}, {7, 472}};
+  for (double gc : {0.05, 0.45, 1.0, 2.2, 3.7, 20.0}) {
+    for (const auto& f : EveryValueFrames()) {
+      for (int t : {0, 1, 30, 54, 76, 135, 203, 250, 254}) {
+        int max = 0, min = 0;
+        ExtremesFor(t, &max, &min);
+        auto plain = GcRunAfter(max, min);
+        BeamSetExponent(plain.get(), gc);
+        ReferenceMeasureFrame(plain.get(), f.second.data());
+        for (int level = 0; level <= best; ++level) {
+          BeamLimitSimdLevel(level);
+          auto fast = GcRunAfter(max, min);
+          BeamSetExponent(fast.get(), gc);
+          MeasureFrame(fast.get(), f.second.data());
+          std::string where = f.first + " gc " + std::to_string(gc) + " t " + std::to_string(t) + " level " +
+                              std::to_string(level);
+          ExpectSameScan(*fast, *plain, where);
+          if (t != 54) continue;
+          // The bands at centres near every edge, from the same extremes.
+          for (auto c : centres) {
+            auto fast_bands = NewRun(), plain_bands = NewRun();
+            *fast_bands = *fast;
+            *plain_bands = *plain;
+            fast_bands->cx = plain_bands->cx = c.cx;
+            fast_bands->cy = plain_bands->cy = c.cy;
+            MeasureBands(fast_bands.get(), f.second.data());
+            ReferenceMeasureBands(plain_bands.get(), f.second.data());
+            ExpectSameRun(*fast_bands, *plain_bands,
+                          where + " centre " + std::to_string(c.cx) + "," + std::to_string(c.cy));
+          }
+        }
+      }
+    }
+  }
+  BeamLimitSimdLevel(99);
+}
+
+TEST(GcScan, TableThatIsNotMonotoneStillMatchesPlain) {
+  // Tables set by hand that fall (255 - i) or rise and fall again (a tent,
+  // 0 at both ends): bounds from the channel-wise extremes no longer hold,
+  // so every level must still agree with the plain scan. Groups of black,
+  // white and grey have extremes that both give 0 under the tent.
+  auto frames = EveryValueFrames();
+  std::vector<uint32_t> stripes(640 * 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) stripes[y * 640 + x] = x % 3 == 0 ? 0 : x % 3 == 1 ? 0xFFFFFF : Grey(64 + (x + y) % 128);
+  frames.emplace_back("stripes", stripes);
+  struct {
+    const char* name;
+    int (*entry)(int);
+  } tables[] = {{"falling", [](int i) { return 255 - i; }},
+                {"tent", [](int i) { return i < 128 ? 2 * i : 2 * (255 - i); }}};
+  const int best = BeamSimdLevel();
+  for (auto table : tables) {
+    auto set_table = [&](BeamRun* run) {
+      for (int i = 0; i < 256; ++i) run->gcTable[i] = uint8_t(table.entry(i));
+      for (int i = 0; i < 256; ++i) run->gcWeighted.red[i] = uint16_t(77 * table.entry(i));
+      for (int g = 0; g < 256; ++g)
+        for (int b = 0; b < 256; ++b)
+          run->gcWeighted.greenBlue[g << 8 | b] = uint16_t(149 * table.entry(g) + 29 * table.entry(b));
+    };
+    for (const auto& f : frames) {
+      for (int t : {0, 100, 254}) {
+        int max = 0, min = 0;
+        ExtremesFor(t, &max, &min);
+        auto plain = GcRunAfter(max, min);
+        set_table(plain.get());
+        ReferenceMeasureFrame(plain.get(), f.second.data());
+        ReferenceMeasureBands(plain.get(), f.second.data());
+        for (int level = 0; level <= best; ++level) {
+          BeamLimitSimdLevel(level);
+          auto fast = GcRunAfter(max, min);
+          set_table(fast.get());
+          MeasureFrame(fast.get(), f.second.data());
+          MeasureBands(fast.get(), f.second.data());
+          ExpectSameRun(*fast, *plain,
+                        std::string(table.name) + " " + f.first + " t " + std::to_string(t) + " level " +
+                            std::to_string(level));
+        }
+      }
+    }
+  }
+  BeamLimitSimdLevel(99);
+}
