@@ -76,6 +76,18 @@ int AnsiToWide(const char* text, wchar_t* out, int capacity) {
   return m;
 }
 
+int PathToWide(const char* path, wchar_t* out, int capacity) {
+  if (capacity <= 0) return 0;
+  out[0] = 0;
+  if (!path || !*path) return 0;
+  int n = MultiByteToWideChar(CP_ACP, 0, path, -1, out, capacity);
+  if (n <= 0) {
+    out[0] = 0;
+    return 0;
+  }
+  return n - 1;  // without the terminator
+}
+
 int WideToAnsi(const wchar_t* text, char* out, int capacity) {
   if (capacity <= 0) return 0;
   out[0] = 0;
@@ -234,19 +246,47 @@ void VnxUnregisterClasses(HINSTANCE instance) {
 
 // ---- the exit sequence ----------------------------------------------------------------
 
+namespace {
+
+// Waits up to `limit_ms` for the worker to end, answering what other threads
+// send to this one meanwhile: a worker on its way out (a cancelled line input
+// restoring the status line, a pick giving dropped files back to the main
+// window) waits for the main thread to take those calls. Posted messages stay
+// queued: they belong to a window about to go.
+bool WaitForWorkerEnd(uint32_t limit_ms) {
+  HANDLE worker = vnx_worker_thread;
+  if (!worker) return true;
+  const uint32_t t0 = MillisecondClock();
+  for (;;) {
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // takes pending sent calls
+    const uint32_t elapsed = MillisecondClock() - t0;
+    if (elapsed > limit_ms) return WaitForSingleObject(worker, 0) == WAIT_OBJECT_0;
+    DWORD r = MsgWaitForMultipleObjectsEx(1, &worker, limit_ms - elapsed + 1, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+    if (r == WAIT_OBJECT_0) return true;
+    if (r == WAIT_FAILED) Sleep(1);
+  }
+}
+
+bool g_exiting = false;  // main thread: an exit sequence is under way
+
+}  // namespace
+
 void VnxExitSequence() {
+  if (g_exiting) return;  // a second way out while the first one runs
+  g_exiting = true;
   vnx_input_busy.store(0);
+  WakeLineInput();
   vnx_stop_request.store(1);
   vnx_quit.store(1);
   VnxWakeWorker();
+  const bool ended = WaitForWorkerEnd(2000);
+  // Logs close once the worker has stopped printing, so its last lines
+  // ("stopped") reach them; a worker that must be terminated cannot hold the
+  // log lock while they close, since it is terminated only afterwards.
   VNX_CloseAllLogs();
-  uint32_t t0 = MillisecondClock();
-  while (vnx_worker_thread && WaitForSingleObject(vnx_worker_thread, 0) == WAIT_TIMEOUT &&
-         MillisecondClock() - t0 <= 2000) {
-    Sleep(0);
-  }
-  if (vnx_worker_thread && WaitForSingleObject(vnx_worker_thread, 0) == WAIT_TIMEOUT) {
-    TerminateThread(vnx_worker_thread, 1);
+  if (!ended && vnx_worker_thread && WaitForSingleObject(vnx_worker_thread, 0) == WAIT_TIMEOUT) {
+    TerminateThread(vnx_worker_thread, 1);  // a main function that never polls
   }
   int one = 1;
   vnx_quit.compare_exchange_strong(one, 2);
@@ -255,6 +295,7 @@ void VnxExitSequence() {
     vnx_worker_thread = nullptr;
   }
   DestroyWindow(VNXMAINWINDOW);
+  g_exiting = false;
 }
 
 // ---- main window handlers ---------------------------------------------------------------
@@ -296,13 +337,14 @@ int ReadNumber() {
   return atoi(line);
 }
 
-void EnsureTextWindowZero() {
-  RequestOpenTextWindow(0);
+bool EnsureTextWindowZero() {
+  if (RequestOpenTextWindow(0) == REQ_NOT_SERVED) return false;
   if (vnx_text_windows[0].in_use) vnx_current_text_window = 0;
+  return true;
 }
 
 void ImageWindowDialogue() {
-  EnsureTextWindowZero();
+  if (!EnsureTextWindowZero()) return;
   VNX_Printf("Creating ImageWindow...\n");
   VNX_Printf(" Width=");
   int width = ReadNumber();
@@ -323,7 +365,7 @@ void ImageWindowDialogue() {
 }
 
 void InputBoxDialogue() {
-  EnsureTextWindowZero();
+  if (!EnsureTextWindowZero()) return;
   VNX_Printf("Creating InpuxBox...\n");
   VNX_Printf("How many items? >");
   int items = ReadNumber();
@@ -332,7 +374,7 @@ void InputBoxDialogue() {
 }
 
 void ButtonBoxDialogue() {
-  EnsureTextWindowZero();
+  if (!EnsureTextWindowZero()) return;
   VNX_Printf("Creating ButtonBox...\n");
   VNX_Printf("Number[X]=>");
   int columns = ReadNumber();
@@ -354,8 +396,11 @@ void PasteAsNewImage() {
   for (int n = 0; n < 256; n++) {
     char title[16];
     snprintf(title, sizeof title, "%03d", n);
-    if (RequestCreateImage(n, title, info.bmWidth, info.bmHeight, 32) == 0) {
-      RequestPasteBitmap(bitmap);  // the worker draws it and deletes it
+    const int created = RequestCreateImage(n, title, info.bmWidth, info.bmHeight, 32);
+    if (created == REQ_NOT_SERVED) break;  // exit began meanwhile
+    if (created == 0) {
+      // Served, the worker draws the bitmap and deletes it.
+      if (RequestPasteBitmap(bitmap) == REQ_NOT_SERVED) break;
       RequestRedrawImage(n);
       VNX_PreviousImage();
       return;
@@ -367,7 +412,7 @@ void PasteAsNewImage() {
 void OnDropFiles(HDROP drop) {
   UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   int n = 0;
-  for (UINT i = 0; i < count; i++) {
+  for (UINT i = 0; i < count && !VnxExitBegun(); i++) {
     wchar_t name[260];
     if (!DragQueryFileW(drop, i, name, 260)) continue;
     wchar_t full[260];
@@ -404,6 +449,8 @@ void OnDropFiles(HDROP drop) {
 }
 
 void OnCommand(HWND window, int id) {
+  // A command queued behind the way out: the worker is gone or going.
+  if (VnxExitBegun()) return;
   switch (id) {
     case IDM_START:
       if (!vnx_running.load()) vnx_start_request.store(1);
@@ -419,7 +466,7 @@ void OnCommand(HWND window, int id) {
     case IDM_WINDOW_INFO: {
       int t = vnx_current_text_window;
       if (t < 0 || t >= 256 || !vnx_text_windows[t].in_use) {
-        RequestOpenTextWindow(0);
+        if (RequestOpenTextWindow(0) == REQ_NOT_SERVED) break;
         t = vnx_current_text_window;
       }
       if (t >= 0 && t < 256 && vnx_text_windows[t].in_use)
@@ -510,6 +557,16 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp)
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wp));
       return 0;
+    case WM_CLOSE:
+      // Alt+F4, the task bar's Close: the same way out as Exit, so the worker
+      // stops, the logs close and GDI+ outlives every thread that uses it.
+      VnxExitSequence();
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wp) VnxExitSequence();  // the session ends: the process goes after this
+      return 0;
     default:
       return DefWindowProcW(window, message, wp, lp);
   }
@@ -554,8 +611,20 @@ int VnxEntry(HINSTANCE instance) {
   vnx_main_x = (work.left + work.right) / 2 - width / 2;
   vnx_main_rest_y = work.bottom - height;
 
-  CreateWindowExW(0, vnx_main_class, vnx_banner, kMainStyle, vnx_main_x, vnx_main_rest_y - 55, width, height, nullptr,
-                  vnx_main_menu, instance, nullptr);
+  // The worker starts inside the window's creation and runs the application's
+  // set-up at once: everything the set-up may draw with is ready before.
+  LOGFONTW lf = DefaultImageTextFont();
+  vnx_image_text_font = CreateFontIndirectW(&lf);
+  vnx_tttc = 0x00FFFFFF;
+  vnx_tx = vnx_ty = vnx_tx0 = 0;
+
+  HWND main_window = CreateWindowExW(0, vnx_main_class, vnx_banner, kMainStyle, vnx_main_x, vnx_main_rest_y - 55,
+                                     width, height, nullptr, vnx_main_menu, instance, nullptr);
+  if (!main_window) {
+    MessageBoxW(nullptr, L"Can't create the main window!", L"VORNIX Error!", MB_OK);
+    VnxShutdown(instance);
+    return 1;
+  }
 
   char status[16];
   snprintf(status, sizeof status, "%d-bit color", vnx_bits_per_pixel);
@@ -563,18 +632,17 @@ int VnxEntry(HINSTANCE instance) {
   DragAcceptFiles(VNXMAINWINDOW, TRUE);
   UpdateWindow(VNXMAINWINDOW);
 
-  LOGFONTW lf = DefaultImageTextFont();
-  vnx_image_text_font = CreateFontIndirectW(&lf);
-
-  vnx_tttc = 0x00FFFFFF;
-  vnx_tx = vnx_ty = vnx_tx0 = 0;
-
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
 
+  VnxShutdown(instance);
+  return 0;
+}
+
+void VnxShutdown(HINSTANCE instance) {
   if (vnx_image_text_font) DeleteObject(vnx_image_text_font);
   vnx_image_text_font = nullptr;
   DestroyMenu(vnx_main_menu);
@@ -583,5 +651,4 @@ int VnxEntry(HINSTANCE instance) {
   VNXMAINWINDOW = nullptr;
   vnx_status_window = nullptr;
   Gdiplus::GdiplusShutdown(vnx_gdiplus_token);
-  return 0;
 }

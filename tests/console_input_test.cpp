@@ -275,9 +275,7 @@ TEST_F(ConsoleInputTest, MainWindowDialoguesReadTheirAnswersAcrossThreads) {
       if (code == REQ_OPEN_TEXT_WINDOW) {
         VNX_ServeRequest();
       } else {
-        vnx_request.result = 0;
-        vnx_request.done.store(1);
-        vnx_request.code.store(0);
+        VnxAnswerRequest(0);
       }
     }
     // Each answer once its question waits (the previous answer has been taken).

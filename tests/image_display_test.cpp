@@ -479,13 +479,11 @@ TEST_F(ImageDisplay, ZoomAndResizePromptsOnTheConsole) {
 TEST_F(ImageDisplay, CancelledPromptsChangeNothing) {
   ASSERT_EQ(VNX_CreateImage(21, "cancel", 0, 0, 320, 240, 100), 0);
   VNX_OpenTextWindow(0, -1, -1, -1, -1);
-  // The program is exiting: the line the cancelled input gives is not used.
-  {
-    Typist typist("\r");
-    vnx_quit.store(1);
-    EXPECT_EQ(AskImageZoom(21), 1);
-    vnx_quit.store(0);
-  }
+  // The program is exiting: the input asked for then returns at once, and
+  // its empty line is not used.
+  vnx_quit.store(1);
+  EXPECT_EQ(AskImageZoom(21), 1);
+  vnx_quit.store(0);
   EXPECT_EQ(vnx_images[21].zoom, 100);
 
   // The console closed while the size was asked for.

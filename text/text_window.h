@@ -65,6 +65,9 @@ LRESULT CALLBACK TextWindowProc(HWND, UINT, WPARAM, LPARAM);
 void VNX_Printf(const char* format, ...) VNX_PRINTF_CHECK;
 void VNX_Input(char* buffer);
 void PasteToRing();
+// Wakes a waiting line input, on whichever thread it runs, to look at its
+// ring and at vnx_input_busy again. Whoever cancels an input calls it.
+void WakeLineInput();
 
 // Line-input plumbing, for tests and diagnostics.
 bool AppendTypedUnit(wchar_t unit);  // false when the ring is full
