@@ -163,15 +163,15 @@ void VNX_Input(char* buffer) {
     if (unit == u'\t') unit = u' ';
     if (unit == u'\r') break;
 
-    int recall = vnx_recall_request.load();
+    const int recall = vnx_recall_request.load();
     if (recall) {
-      // The window's thread appends, behind anything already typed: a call
-      // on that thread, a sent message from the main window's dialogues. A
-      // window whose thread does not answer keeps the request for a later pass.
+      // The window's thread, the ring's one writer, replays or pastes behind
+      // anything already typed and clears the request: a call on that thread,
+      // a sent message from the main window's dialogues. Should that thread
+      // not answer in time, the next pass asks again; a late answer finds the
+      // request cleared and does nothing.
       DWORD_PTR answer = 0;
-      if (SendMessageTimeoutW(r.window, WM_VNX_RECALL, WPARAM(recall), 0, SMTO_NORMAL, 100, &answer) ||
-          !IsOpenTextWindow(n))
-        vnx_recall_request.store(0);
+      SendMessageTimeoutW(r.window, WM_VNX_RECALL, 0, 0, SMTO_NORMAL, 100, &answer);
     }
 
     if (unit == u'\b') {

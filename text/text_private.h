@@ -6,10 +6,11 @@
 
 #include <atomic>
 
-// Sent, never posted, by a line input that found a recall request to the
-// text window it reads from, so that the window's own thread (the ring's one
-// writer) appends the units. wParam: 1 replay the last line, 2 paste the
-// clipboard's first line. lParam: 0. Answers 0.
+// Sent by a line input that found a recall request to the text window it
+// reads from, so that the window's own thread (the ring's one writer) acts on
+// the request and clears it: 1 replays the last line, 2 pastes the
+// clipboard's first line; none pending, nothing happens. wParam, lParam: 0.
+// Answers 0.
 constexpr UINT WM_VNX_RECALL = WM_APP + 1;
 
 // Line input plumbing. The ring is written only on the thread of the text

@@ -135,7 +135,8 @@ void OnChar(WPARAM unit) {
 }
 
 // The recall a line input asks for, on this window's thread (see WM_VNX_RECALL).
-void OnRecall(WPARAM kind) {
+void OnRecall() {
+  const int kind = vnx_recall_request.exchange(0);
   if (kind == 1) {
     for (int i = 0; i < 256 && vnx_last_line[i]; i++) AppendToRing(char16_t(vnx_last_line[i]));
   } else if (kind == 2) {
@@ -398,7 +399,7 @@ LRESULT CALLBACK TextWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp)
       if (FindTextWindow(window) >= 0) OnChar(wp);
       return 0;
     case WM_VNX_RECALL:
-      if (FindTextWindow(window) >= 0) OnRecall(wp);
+      if (FindTextWindow(window) >= 0) OnRecall();
       return 0;
     case WM_KEYDOWN: {
       int n = FindTextWindow(window);
