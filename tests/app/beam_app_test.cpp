@@ -487,3 +487,30 @@ TEST_F(BeamApp, FailedOpenReportsTheCodeAndReturns) {
   EXPECT_TRUE(g_passes.empty());
   EXPECT_EQ(captureSlots[0].running.load(), 0);
 }
+
+// The gamma and gc buttons ask on the console; with console 0 closed (Ctrl+Q)
+// they open it again and wait for the line, rather than read a line nobody
+// typed.
+TEST_F(BeamApp, GammaAndGcPromptsReopenAClosedConsole) {
+  struct Case {
+    int button;
+    int caption_slot;
+    const char* caption;
+  } cases[] = {{2, 2, "gamma  1.50"}, {3, 3, "gc  1.50"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    ResetSimulatedCameraSettings();
+    ASSERT_EQ(VNX_CloseTextWindow(0), 0);
+    TypeLines("1.5\n");
+    g_script = [&](int pass) {
+      if (pass == 0) PressButton(c.button);
+    };
+    RunMain(3);
+    ASSERT_EQ(g_passes.size(), 3u);
+    EXPECT_TRUE(vnx_text_windows[0].in_use) << "the prompt had no console";
+    EXPECT_EQ(g_passes[2].captions[c.caption_slot], c.caption);
+    EXPECT_EQ(TypedUnitCount(), 0) << "the typed line was not taken";
+  }
+  EXPECT_EQ(vgr_sim_gamma.load(), 150);
+  ResetSimulatedCameraSettings();
+}
