@@ -496,7 +496,8 @@ TEST_F(BeamApp, GammaAndGcPromptsReopenAClosedConsole) {
     int button;
     int caption_slot;
     const char* caption;
-  } cases[] = {{2, 2, "gamma  1.50"}, {3, 3, "gc  1.50"}};
+    long camera_gamma;  // percent x 100 of the simulated camera
+  } cases[] = {{2, 2, "gamma  1.50", 150}, {3, 3, "gc  1.50", 100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
     ResetSimulatedCameraSettings();
@@ -510,7 +511,7 @@ TEST_F(BeamApp, GammaAndGcPromptsReopenAClosedConsole) {
     EXPECT_TRUE(vnx_text_windows[0].in_use) << "the prompt had no console";
     EXPECT_EQ(g_passes[2].captions[c.caption_slot], c.caption);
     EXPECT_EQ(TypedUnitCount(), 0) << "the typed line was not taken";
+    EXPECT_EQ(vgr_sim_gamma.load(), c.camera_gamma);
   }
-  EXPECT_EQ(vgr_sim_gamma.load(), 150);
   ResetSimulatedCameraSettings();
 }
