@@ -5,6 +5,7 @@
 #include "core/vornix_core.h"
 #include "image/image.h"
 #include "support/test_runtime.h"
+#include "text/line_input_seam.h"
 #include "text/text_window.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "core/vornix_core.h"
 #include "text/pure/console_layout.h"
 #include "text/pure/line_editor.h"
+#include "text/line_input_seam.h"
 #include "text/text_private.h"
 
 #include <cstdarg>

@@ -13,6 +13,7 @@
 #include "imgproc/imgproc.h"
 #include "imgproc/pure/bitmap_font.h"
 #include "support/test_runtime.h"
+#include "text/line_input_seam.h"
 #include "text/text_window.h"
 
 #include <gtest/gtest.h>
