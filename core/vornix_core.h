@@ -146,6 +146,11 @@ HMENU BuildMainMenuBar();
 void TrackMenuAtCursor(HWND owner, HMENU menu);
 HMENU BuildMainContextMenu();   // states follow vnx_running / vnx_input_busy
 
+// X, Escape, S and C work in every library window: exit, start and stop
+// belong to the main window, so the other windows pass them on as the same
+// key-down. Answers false, posting nothing, for any other key.
+bool ForwardRunControlKey(WPARAM key, LPARAM lp);
+
 uint32_t MillisecondClock();
 
 // ---- entry and lifecycle ------------------------------------------------------

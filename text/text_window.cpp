@@ -166,13 +166,8 @@ void OnKeyDown(HWND window, int number, WPARAM key, LPARAM lp) {
     if (command) PostMessageW(window, WM_COMMAND, WPARAM(command), 0);
     return;
   }
+  if (ForwardRunControlKey(key, lp)) return;
   switch (key) {
-    case 'X':
-    case VK_ESCAPE:
-    case 'S':
-    case 'C':
-      PostMessageW(VNXMAINWINDOW, WM_KEYDOWN, key, lp);  // exit, start, stop
-      break;
     case VK_SPACE: {
       // The space this key also typed is already queued; the prompt's input
       // would take it as the command's first character.
