@@ -157,6 +157,8 @@ void VNX_Input(char* buffer) {
     if (vnx_input_busy.load() == 0 || vnx_quit.load() || !IsOpenTextWindow(n)) {
       // What was typed ahead belonged to the cancelled line.
       vnx_typed_ring.Clear();
+      int mine = n + 1;
+      vnx_input_busy.compare_exchange_strong(mine, 0);
       ShowScreenDepth();
       return;
     }
