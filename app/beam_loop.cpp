@@ -125,8 +125,9 @@ void ServeCorrectionSwitch(BeamRun* run) {
 
 void ServeCameraGamma() {
   double p = vgr_GetValue(5);
+  EnsureTextWindow();  // the prompt needs a console: console 0 may have been closed
   VNX_Printf("gamma is now %5.2lf\nInput gamma: ", p / 20);
-  char line[256];
+  char line[256] = "";  // stays empty when the input is cancelled
   VNX_Input(line);
   double d = 0.0;
   // A line without a number leaves the camera's gamma alone.
@@ -138,8 +139,9 @@ void ServeCameraGamma() {
 }
 
 void ServeExponent(BeamRun* run) {
+  EnsureTextWindow();
   VNX_Printf("gc is now %5.2lf\nInput gc: ", run->gc);
-  char line[256];
+  char line[256] = "";
   VNX_Input(line);
   double gc = run->gc;
   std::sscanf(line, "%lf", &gc);

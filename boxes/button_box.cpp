@@ -50,15 +50,7 @@ void OnKeyDown(HWND box, WPARAM key, LPARAM lp) {
     if (key == 'Q') PostMessageW(box, WM_CLOSE, 0, 0);
     return;
   }
-  switch (key) {
-    case 'X':
-    case VK_ESCAPE:
-    case 'S':
-    case 'C':
-      // Exit, start and stop belong to the main window.
-      PostMessageW(VNXMAINWINDOW, WM_KEYDOWN, key, lp);
-      return;
-  }
+  if (ForwardRunControlKey(key, lp)) return;
   int button = box_layout::ButtonForDigitKey(unsigned(key));
   // A digit beyond the grid names no button; counting it would report a
   // press the user could never have made.

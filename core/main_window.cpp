@@ -1,261 +1,13 @@
-// Process start-up pieces, the main window, its menus and the exit sequence.
+// The main window: its creation, run-control keys and commands, the context
+// menu, paste and dropped files.
 #include "core/platform.h"
 #include "core/vornix_core.h"
+#include "core/core_private.h"
 
-#include "boxes/boxes.h"
 #include "image/image.h"
-#include "imgproc/imgproc.h"
 #include "text/text_window.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
-// Written on the main thread during start-up, read everywhere afterwards.
-int vnx_instance = 0;
-wchar_t vnx_main_class[11];
-HINSTANCE vnx_hinstance = nullptr;
-HWND VNXMAINWINDOW = nullptr;
-HWND vnx_status_window = nullptr;
-HMENU vnx_main_menu = nullptr;
-HFONT vnx_image_text_font = nullptr;
-int vnx_font_width = 8;
-int vnx_font_height = 16;
-int vnx_bits_per_pixel = 0;
-double vnx_ms_per_count = 0.0;
-int vnx_main_x = 0;
-int vnx_main_rest_y = 0;
-ULONG_PTR vnx_gdiplus_token = 0;
-wchar_t vnx_open_folder[260];
-char vnx_open_folder_a[260];
-wchar_t vnx_save_folder[260];
-char vnx_save_folder_a[260];
-wchar_t vnx_log_folder[260];
-char vnx_log_folder_a[260];
-HANDLE vnx_worker_thread = nullptr;
-DWORD vnx_worker_thread_id = 0;
-
-const wchar_t vnx_banner[] = L"VORNIX 7.6  2011/6/23";
-static const DWORD kMainStyle = WS_VISIBLE | WS_CAPTION | WS_THICKFRAME;
-
-// ---- small helpers ---------------------------------------------------------------
-
-uint32_t MillisecondClock() {
-  LARGE_INTEGER c;
-  QueryPerformanceCounter(&c);
-  return uint32_t(uint64_t(double(c.QuadPart) * vnx_ms_per_count));
-}
-
-int AnsiToWide(const char* text, wchar_t* out, int capacity) {
-  if (capacity <= 0) return 0;
-  out[0] = 0;
-  if (!text) return 0;
-  int n = int(strlen(text));
-  // The library's own messages are kept in UTF-8; take text that is valid
-  // UTF-8 with non-ASCII bytes as such, so they read right whatever the
-  // system code page. Everything else goes through the system code page.
-  UINT cp = CP_ACP;
-  for (int i = 0; i < n; i++) {
-    if (static_cast<unsigned char>(text[i]) >= 0x80) {
-      if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, n, nullptr, 0) > 0) cp = CP_UTF8;
-      break;
-    }
-  }
-  int m = MultiByteToWideChar(cp, 0, text, n, out, capacity - 1);
-  if (m <= 0 && n > 0) {
-    // Too long for the buffer: convert what fits.
-    int lo = 0, hi = n;
-    while (lo < hi) {
-      int mid = (lo + hi + 1) / 2;
-      if (MultiByteToWideChar(cp, 0, text, mid, nullptr, 0) <= capacity - 1) lo = mid; else hi = mid - 1;
-    }
-    m = MultiByteToWideChar(cp, 0, text, lo, out, capacity - 1);
-    if (m < 0) m = 0;
-  }
-  out[m] = 0;
-  return m;
-}
-
-int WideToAnsi(const wchar_t* text, char* out, int capacity) {
-  if (capacity <= 0) return 0;
-  out[0] = 0;
-  if (!text) return 0;
-  int n = int(wcslen(text));
-  int m = WideCharToMultiByte(CP_ACP, 0, text, n, out, capacity - 1, nullptr, nullptr);
-  while (m <= 0 && n > 0) {  // too long: drop characters from the end until it fits
-    n--;
-    m = WideCharToMultiByte(CP_ACP, 0, text, n, out, capacity - 1, nullptr, nullptr);
-  }
-  if (m < 0) m = 0;
-  out[m] = 0;
-  return m;
-}
-
-void VNX_SetStatusText(const char* text) {
-  char field[64];
-  memset(field, ' ', 63);
-  field[63] = 0;
-  int length = int(strlen(text));
-  int column = 18 - length / 2;
-  if (column < 0) column = 0;
-  if (column > 63) column = 63;
-  // Texts longer than the field are cut to it.
-  int room = 63 - column;
-  if (length > room) length = room;
-  memcpy(field + column, text, size_t(length));
-  field[column + length] = 0;
-  wchar_t wide[64];
-  AnsiToWide(field, wide, 64);
-  if (vnx_status_window) SetWindowTextW(vnx_status_window, wide);
-}
-
-void InsertMenuText(HMENU menu, int position, int state, int id, const char* text) {
-  wchar_t wide[256];
-  AnsiToWide(text, wide, 256);
-  UINT flags = MF_BYPOSITION | MF_STRING;
-  if (state == 3) flags |= MF_GRAYED | MF_DISABLED;
-  if (state == 8) flags |= MF_CHECKED;
-  InsertMenuW(menu, UINT(position), flags, UINT_PTR(id), wide);
-}
-
-void InsertMenuSeparator(HMENU menu, int position) {
-  InsertMenuW(menu, UINT(position), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
-}
-
-void InsertSubMenu(HMENU menu, int position, const char* text, HMENU submenu) {
-  wchar_t wide[256];
-  AnsiToWide(text, wide, 256);
-  InsertMenuW(menu, UINT(position), MF_BYPOSITION | MF_STRING | MF_POPUP, UINT_PTR(submenu), wide);
-}
-
-HMENU BuildMainMenuBar() {
-  HMENU bar = CreateMenu();
-  InsertMenuText(bar, 0, 0, IDM_START, "Start(&S)");
-  InsertMenuText(bar, 1, 0, IDM_STOP, "Stop(&C)");
-  InsertMenuText(bar, 2, 0, IDM_EXIT, "Exit(&X)");
-  return bar;
-}
-
-void TrackMenuAtCursor(HWND owner, HMENU menu) {
-  POINT p{0, 0};
-  GetCursorPos(&p);
-  TrackPopupMenu(menu, TPM_RIGHTBUTTON, p.x, p.y, 0, owner, nullptr);
-  DestroyMenu(menu);
-}
-
-HMENU BuildMainContextMenu() {
-  int st = (vnx_running.load() || vnx_input_busy.load()) ? 3 : 0;
-  HMENU m = CreatePopupMenu();
-  InsertMenuText(m, 0, st, IDM_MAIN_PASTE, "Paste\tCtrl+V");
-  InsertMenuSeparator(m, 1);
-  InsertMenuText(m, 2, st, IDM_START, "Start");
-  InsertMenuText(m, 3, 0, IDM_STOP, "Stop");
-  InsertMenuText(m, 4, 0, IDM_EXIT, "E&xit");
-  InsertMenuSeparator(m, 5);
-  InsertMenuText(m, 6, st, IDM_IMAGE_WINDOW, "Image Window");
-  InsertMenuText(m, 7, st, IDM_TEXT_WINDOW, "Text Window");
-  InsertMenuText(m, 8, st, IDM_INPUT_BOX, "Input Box");
-  InsertMenuText(m, 9, st, IDM_BUTTON_BOX, "Button Box");
-  InsertMenuSeparator(m, 10);
-  InsertMenuText(m, 11, st, IDM_WINDOW_INFO, "&Window Info.\tCtrl+W");
-  return m;
-}
-
-// ---- start-up pieces ----------------------------------------------------------------
-
-int VnxFindInstanceNumber() {
-  int n = 0;
-  for (;;) {
-    wchar_t name[16];
-    swprintf(name, 16, L"vornix_mw%d", n);
-    if (!FindWindowW(name, nullptr)) break;
-    n++;
-    if (n == 10) break;
-  }
-  return n;
-}
-
-void VnxInitTables() {
-  ResetImageTables();
-  ResetTextTables();
-  for (auto& c : vnx_custom_colours) c = 0;
-  ResetDrawingState();
-}
-
-void VnxReadFolders() {
-  wchar_t* folders[3] = {vnx_open_folder, vnx_save_folder, vnx_log_folder};
-  char* ansi[3] = {vnx_open_folder_a, vnx_save_folder_a, vnx_log_folder_a};
-  for (int i = 0; i < 3; i++) {
-    DWORD n = GetCurrentDirectoryW(260, folders[i]);
-    if (n == 0 || n >= 260) folders[i][0] = 0;
-    if (i == 2) {
-      size_t len = wcslen(folders[i]);
-      if ((len == 0 || folders[i][len - 1] != L'\\') && len + 1 < 260) {
-        folders[i][len] = L'\\';
-        folders[i][len + 1] = 0;
-      }
-    }
-    WideToAnsi(folders[i], ansi[i], 260);
-  }
-}
-
-int VnxRegisterClasses(HINSTANCE instance) {
-  struct ClassSpec {
-    const wchar_t* name;
-    WNDPROC proc;
-    UINT style;
-    HBRUSH background;
-  };
-  const ClassSpec specs[] = {
-      {vnx_main_class, MainWindowProc, CS_CLASSDC, HBRUSH(COLOR_BTNFACE + 1)},
-      {L"vnx_iw", ImageWindowProc, CS_OWNDC, HBRUSH(GetStockObject(BLACK_BRUSH))},
-      {L"vnx_twi", TextWindowProc, CS_OWNDC, HBRUSH(GetStockObject(BLACK_BRUSH))},
-      {L"vnx_ib", InputBoxProc, CS_OWNDC | CS_DBLCLKS, HBRUSH(COLOR_BTNFACE + 1)},
-      {L"vnx_bb", ButtonBoxProc, CS_OWNDC | CS_DBLCLKS, HBRUSH(COLOR_BTNFACE + 1)},
-  };
-  for (const ClassSpec& s : specs) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = s.style;
-    wc.lpfnWndProc = s.proc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    wc.hbrBackground = s.background;
-    wc.lpszClassName = s.name;
-    if (!RegisterClassExW(&wc)) return 1;
-  }
-  return 0;
-}
-
-void VnxUnregisterClasses(HINSTANCE instance) {
-  const wchar_t* names[] = {vnx_main_class, L"vnx_iw", L"vnx_twi", L"vnx_ib", L"vnx_bb"};
-  for (const wchar_t* n : names) UnregisterClassW(n, instance);
-}
-
-// ---- the exit sequence ----------------------------------------------------------------
-
-void VnxExitSequence() {
-  vnx_input_busy.store(0);
-  vnx_stop_request.store(1);
-  vnx_quit.store(1);
-  VnxWakeWorker();
-  VNX_CloseAllLogs();
-  uint32_t t0 = MillisecondClock();
-  while (vnx_worker_thread && WaitForSingleObject(vnx_worker_thread, 0) == WAIT_TIMEOUT &&
-         MillisecondClock() - t0 <= 2000) {
-    Sleep(0);
-  }
-  if (vnx_worker_thread && WaitForSingleObject(vnx_worker_thread, 0) == WAIT_TIMEOUT) {
-    TerminateThread(vnx_worker_thread, 1);
-  }
-  int one = 1;
-  vnx_quit.compare_exchange_strong(one, 2);
-  if (vnx_worker_thread) {
-    CloseHandle(vnx_worker_thread);
-    vnx_worker_thread = nullptr;
-  }
-  DestroyWindow(VNXMAINWINDOW);
-}
 
 // ---- main window handlers ---------------------------------------------------------------
 
@@ -285,62 +37,21 @@ void OnCreate(HWND window) {
   vnx_worker_thread = CreateThread(nullptr, 0, WorkerThreadProc, nullptr, 0, &vnx_worker_thread_id);
 }
 
+// Start and Stop only ask: the worker starts the application's main function
+// when idle, and that function returns when it sees the stop request.
+void AskToStart() {
+  if (!vnx_running.load()) vnx_start_request.store(1);
+  VnxWakeWorker();
+}
+
+void AskToStop() {
+  vnx_stop_request.store(1);
+  VnxWakeWorker();
+}
+
 void ShowMainContextMenu(HWND window) {
   if (vnx_picking.load()) return;
   TrackMenuAtCursor(window, BuildMainContextMenu());
-}
-
-int ReadNumber() {
-  char line[256] = "";  // left untouched when no console is open
-  VNX_Input(line);
-  return atoi(line);
-}
-
-void EnsureTextWindowZero() {
-  RequestOpenTextWindow(0);
-  if (vnx_text_windows[0].in_use) vnx_current_text_window = 0;
-}
-
-void ImageWindowDialogue() {
-  EnsureTextWindowZero();
-  VNX_Printf("Creating ImageWindow...\n");
-  VNX_Printf(" Width=");
-  int width = ReadNumber();
-  if (vnx_quit.load()) return;
-  VNX_Printf("Height=");
-  int height = ReadNumber();
-  if (vnx_quit.load()) return;
-  VNX_Printf("Bit[32 or 8]=");
-  int bits = ReadNumber();
-  if (vnx_quit.load()) return;
-  if (bits != 32 && bits != 8) return;
-  int n = 0;
-  while (n < 256 && vnx_images[n].in_use) n++;
-  if (n == 256) return;
-  char title[16];
-  snprintf(title, sizeof title, "%03d", n);
-  RequestCreateImage(n, title, width, height, bits);
-}
-
-void InputBoxDialogue() {
-  EnsureTextWindowZero();
-  VNX_Printf("Creating InpuxBox...\n");
-  VNX_Printf("How many items? >");
-  int items = ReadNumber();
-  if (vnx_quit.load()) return;
-  RequestOpenInputBox(items);
-}
-
-void ButtonBoxDialogue() {
-  EnsureTextWindowZero();
-  VNX_Printf("Creating ButtonBox...\n");
-  VNX_Printf("Number[X]=>");
-  int columns = ReadNumber();
-  if (vnx_quit.load()) return;
-  VNX_Printf("Number[Y]=>");
-  int rows = ReadNumber();
-  if (vnx_quit.load()) return;
-  RequestOpenButtonBox(columns, rows);
 }
 
 void PasteAsNewImage() {
@@ -354,8 +65,11 @@ void PasteAsNewImage() {
   for (int n = 0; n < 256; n++) {
     char title[16];
     snprintf(title, sizeof title, "%03d", n);
-    if (RequestCreateImage(n, title, info.bmWidth, info.bmHeight, 32) == 0) {
-      RequestPasteBitmap(bitmap);  // the worker draws it and deletes it
+    const int created = RequestCreateImage(n, title, info.bmWidth, info.bmHeight, 32);
+    if (created == REQ_NOT_SERVED) break;  // exit began meanwhile
+    if (created == 0) {
+      // Served, the worker draws the bitmap and deletes it.
+      if (RequestPasteBitmap(bitmap) == REQ_NOT_SERVED) break;
       RequestRedrawImage(n);
       VNX_PreviousImage();
       return;
@@ -367,7 +81,7 @@ void PasteAsNewImage() {
 void OnDropFiles(HDROP drop) {
   UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   int n = 0;
-  for (UINT i = 0; i < count; i++) {
+  for (UINT i = 0; i < count && !VnxExitBegun(); i++) {
     wchar_t name[260];
     if (!DragQueryFileW(drop, i, name, 260)) continue;
     wchar_t full[260];
@@ -404,14 +118,14 @@ void OnDropFiles(HDROP drop) {
 }
 
 void OnCommand(HWND window, int id) {
+  // A command queued behind the way out: the worker is gone or going.
+  if (VnxExitBegun()) return;
   switch (id) {
     case IDM_START:
-      if (!vnx_running.load()) vnx_start_request.store(1);
-      VnxWakeWorker();
+      AskToStart();
       break;
     case IDM_STOP:
-      vnx_stop_request.store(1);
-      VnxWakeWorker();
+      AskToStop();
       break;
     case IDM_EXIT:
       VnxExitSequence();
@@ -419,7 +133,7 @@ void OnCommand(HWND window, int id) {
     case IDM_WINDOW_INFO: {
       int t = vnx_current_text_window;
       if (t < 0 || t >= 256 || !vnx_text_windows[t].in_use) {
-        RequestOpenTextWindow(0);
+        if (RequestOpenTextWindow(0) == REQ_NOT_SERVED) break;
         t = vnx_current_text_window;
       }
       if (t >= 0 && t < 256 && vnx_text_windows[t].in_use)
@@ -464,12 +178,10 @@ void OnKeyDown(HWND window, WPARAM key) {
       VnxExitSequence();
       break;
     case 'S':
-      if (!vnx_running.load()) vnx_start_request.store(1);
-      VnxWakeWorker();
+      AskToStart();
       break;
     case 'C':
-      vnx_stop_request.store(1);
-      VnxWakeWorker();
+      AskToStop();
       break;
     default:
       break;
@@ -477,6 +189,19 @@ void OnKeyDown(HWND window, WPARAM key) {
 }
 
 }  // namespace
+
+bool ForwardRunControlKey(WPARAM key, LPARAM lp) {
+  switch (key) {
+    case 'X':
+    case VK_ESCAPE:
+    case 'S':
+    case 'C':
+      PostMessageW(VNXMAINWINDOW, WM_KEYDOWN, key, lp);
+      return true;
+    default:
+      return false;
+  }
+}
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
   switch (message) {
@@ -510,78 +235,17 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp)
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wp));
       return 0;
+    case WM_CLOSE:
+      // Alt+F4, the task bar's Close: the same way out as Exit, so the worker
+      // stops, the logs close and GDI+ outlives every thread that uses it.
+      VnxExitSequence();
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wp) VnxExitSequence();  // the session ends: the process goes after this
+      return 0;
     default:
       return DefWindowProcW(window, message, wp, lp);
   }
-}
-
-// ---- the whole entry ----------------------------------------------------------------------
-
-int VnxEntry(HINSTANCE instance) {
-  vnx_start_request.store(0);
-  vnx_running.store(0);
-  vnx_stop_request.store(0);
-  vnx_quit.store(0);
-  vnx_input_busy.store(0);
-  vnx_picking.store(0);
-  vnx_instance = VnxFindInstanceNumber();
-  if (vnx_instance == 10) {
-    MessageBoxW(nullptr, L"Over instance limit!", L"VORNIX", MB_OK);
-    return 1;
-  }
-  swprintf(vnx_main_class, 11, L"vornix_mw%d", vnx_instance);
-
-  Gdiplus::GdiplusStartupInput gdiplus_input;
-  Gdiplus::GdiplusStartup(&vnx_gdiplus_token, &gdiplus_input, nullptr);
-
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  vnx_ms_per_count = 1000.0 / double(frequency.QuadPart);
-
-  VnxInitTables();
-  vnx_hinstance = instance;
-  VnxReadFolders();
-  if (VnxRegisterClasses(instance)) return 1;
-
-  RECT work;
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  vnx_main_menu = BuildMainMenuBar();
-
-  RECT frame{0, 0, 240, GetSystemMetrics(SM_CYMENU) + 32};
-  AdjustWindowRect(&frame, kMainStyle, FALSE);
-  int width = frame.right - frame.left;
-  int height = frame.bottom - frame.top;
-  vnx_main_x = (work.left + work.right) / 2 - width / 2;
-  vnx_main_rest_y = work.bottom - height;
-
-  CreateWindowExW(0, vnx_main_class, vnx_banner, kMainStyle, vnx_main_x, vnx_main_rest_y - 55, width, height, nullptr,
-                  vnx_main_menu, instance, nullptr);
-
-  char status[16];
-  snprintf(status, sizeof status, "%d-bit color", vnx_bits_per_pixel);
-  VNX_SetStatusText(status);
-  DragAcceptFiles(VNXMAINWINDOW, TRUE);
-  UpdateWindow(VNXMAINWINDOW);
-
-  LOGFONTW lf = DefaultImageTextFont();
-  vnx_image_text_font = CreateFontIndirectW(&lf);
-
-  vnx_tttc = 0x00FFFFFF;
-  vnx_tx = vnx_ty = vnx_tx0 = 0;
-
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-
-  if (vnx_image_text_font) DeleteObject(vnx_image_text_font);
-  vnx_image_text_font = nullptr;
-  DestroyMenu(vnx_main_menu);
-  vnx_main_menu = nullptr;
-  VnxUnregisterClasses(instance);
-  VNXMAINWINDOW = nullptr;
-  vnx_status_window = nullptr;
-  Gdiplus::GdiplusShutdown(vnx_gdiplus_token);
-  return 0;
 }

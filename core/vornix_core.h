@@ -81,9 +81,22 @@ enum {
   REQ_OPEN_BUTTON_BOX = 9007,
 };
 
+// Code of a request that could not be posted or answered: exit has begun or
+// the worker has ended, and nobody serves the mailbox any more.
+enum { REQ_NOT_SERVED = -1 };
+
+// The poster's own answer: the worker writes the result here, so a request
+// posted from a handler nested in another request's wait never reads the
+// other's result. Lives on the poster's stack until it is answered.
+struct RequestTicket {
+  std::atomic<int> done{0};
+  int result = 0;
+};
+
 struct RequestMailbox {
   std::atomic<int> code{0};
   std::atomic<int> done{1};
+  RequestTicket* ticket = nullptr;
   int number = 0;
   const char* name = nullptr;
   const char* file = nullptr;
@@ -96,14 +109,25 @@ struct RequestMailbox {
 };
 extern RequestMailbox vnx_request;
 
+// Each posts one request and waits for its answer, pumping this thread's
+// messages. Once exit has begun or the worker has ended they post nothing and
+// answer REQ_NOT_SERVED at once; those without a result say the same by
+// answering 0 (served) or REQ_NOT_SERVED.
 int RequestCreateImage(int number, const char* name, int width, int height, int bits);
-void RequestRedrawImage(int number);
+int RequestRedrawImage(int number);
 int RequestLoadFile(int number, const char* file);
-void RequestPasteBitmap(HBITMAP bitmap);
-void RequestOpenTextWindow(int number);
-void RequestOpenInputBox(int items);
-void RequestOpenButtonBox(int columns, int rows);
+// When it is not served the bitmap stays the caller's.
+int RequestPasteBitmap(HBITMAP bitmap);
+int RequestOpenTextWindow(int number);
+int RequestOpenInputBox(int items);
+int RequestOpenButtonBox(int columns, int rows);
+// Worker side: serves the pending request, if any.
 void VNX_ServeRequest();
+// Worker side: completes the pending request with `result` (its poster's
+// ticket first, then done, then the code) and wakes the poster.
+void VnxAnswerRequest(int result);
+// True once exit has begun (vnx_quit set) or the worker thread has ended.
+bool VnxExitBegun();
 
 // ---- message pumping --------------------------------------------------------
 void VNX_DoEvents();   // with the input box's and button box's dialog keys
@@ -122,6 +146,11 @@ HMENU BuildMainMenuBar();
 void TrackMenuAtCursor(HWND owner, HMENU menu);
 HMENU BuildMainContextMenu();   // states follow vnx_running / vnx_input_busy
 
+// X, Escape, S and C work in every library window: exit, start and stop
+// belong to the main window, so the other windows pass them on as the same
+// key-down. Answers false, posting nothing, for any other key.
+bool ForwardRunControlKey(WPARAM key, LPARAM lp);
+
 uint32_t MillisecondClock();
 
 // ---- entry and lifecycle ------------------------------------------------------
@@ -134,7 +163,12 @@ void VnxInitTables();                 // step 4 of start-up
 void VnxReadFolders();                // step 5
 int VnxRegisterClasses(HINSTANCE);    // 0, or 1 on the first failure
 void VnxUnregisterClasses(HINSTANCE);
-void VnxExitSequence();               // the Exit command
+// The way out of X, Escape, Exit, WM_CLOSE and the session's end: stop the
+// worker, wait for it (at most 2000 ms, answering its calls meanwhile), close
+// the logs, terminate a worker that never polls, destroy the main window.
+void VnxExitSequence();
+// Last steps of the entry: the image-text font, the menu bar, the classes, GDI+.
+void VnxShutdown(HINSTANCE);
 LRESULT CALLBACK MainWindowProc(HWND, UINT, WPARAM, LPARAM);
 DWORD WINAPI WorkerThreadProc(LPVOID);
 
@@ -148,8 +182,15 @@ void SnapMovingWindow(HWND window, RECT* proposed);
 int SnapListCount();  // entries in the last rebuilt list
 
 // ---- small conversions used everywhere ------------------------------------------
-// ANSI (system code page) to wide, at most `capacity` units including the terminator.
+// Text at the interface to wide, at most `capacity` units including the
+// terminator: valid UTF-8 with non-ASCII bytes as UTF-8 (the library's own
+// messages are kept so), everything else in the system code page.
 int AnsiToWide(const char* text, wchar_t* out, int capacity);
+// A file path to wide: the system code page only, whatever its bytes look
+// like, so a path names the file the system would open with it. 0 (and an
+// empty `out`) when it does not fit `capacity` units with its terminator:
+// a cut path would name another file.
+int PathToWide(const char* path, wchar_t* out, int capacity);
 int WideToAnsi(const wchar_t* text, char* out, int capacity);
 inline COLORREF RgbWordToColorref(uint32_t rgb) {
   return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);

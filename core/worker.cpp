@@ -76,25 +76,68 @@ void VNX_Pause(const char* text) {
 
 namespace {
 
+// Marks the slot as taken while its poster fills it; the worker leaves any
+// code outside the request range alone.
+constexpr int kSlotClaimed = -1;
+
+// Auto-reset: set by the worker each time it answers a request. Only one
+// thread posts at a time, and every waiter checks its condition again after
+// each wake, so a wake taken by a nested waiter is never lost to the outer.
+HANDLE AnswerEvent() {
+  static HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  return event;
+}
+
+bool WorkerThreadEnded() {
+  HANDLE worker = vnx_worker_thread;
+  return worker && WaitForSingleObject(worker, 0) == WAIT_OBJECT_0;
+}
+
+// Waits for an answer, a message for this thread, or the worker's end.
+void WaitForAnswer() {
+  HANDLE handles[2];
+  DWORD count = 0;
+  if (HANDLE e = AnswerEvent()) handles[count++] = e;
+  HANDLE worker = vnx_worker_thread;
+  if (worker && GetCurrentThreadId() != vnx_worker_thread_id) handles[count++] = worker;
+  MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
 // Waits for the slot, fills it through `fill`, posts, and waits for the answer.
 template <typename Fill>
 int PostRequest(int code, Fill fill) {
-  while (vnx_request.code.load() != 0) {
+  for (;;) {
+    if (VnxExitBegun()) return REQ_NOT_SERVED;
+    int empty = 0;
+    if (vnx_request.code.compare_exchange_strong(empty, kSlotClaimed)) break;
     PumpMessages();
-    Sleep(0);
+    WaitForAnswer();
   }
+  RequestTicket ticket;
   fill(vnx_request);
+  vnx_request.ticket = &ticket;
   vnx_request.done.store(0);
   vnx_request.code.store(code);
   VnxWakeWorker();
-  while (vnx_request.done.load() == 0) {
+  for (;;) {
     PumpMessages();
-    Sleep(0);
+    if (ticket.done.load()) return ticket.result;
+    // The worker leaves its loop without serving once exit has begun: when it
+    // has gone, nobody will answer. (While it still runs it may be serving
+    // this very request.)
+    if (vnx_quit.load() == 2 || WorkerThreadEnded()) {
+      vnx_request.ticket = nullptr;
+      vnx_request.done.store(1);
+      vnx_request.code.store(0);
+      return REQ_NOT_SERVED;
+    }
+    WaitForAnswer();
   }
-  return vnx_request.result;
 }
 
 }  // namespace
+
+bool VnxExitBegun() { return vnx_quit.load() != 0 || WorkerThreadEnded(); }
 
 int RequestCreateImage(int number, const char* name, int width, int height, int bits) {
   return PostRequest(REQ_CREATE_IMAGE, [&](RequestMailbox& r) {
@@ -108,8 +151,8 @@ int RequestCreateImage(int number, const char* name, int width, int height, int 
   });
 }
 
-void RequestRedrawImage(int number) {
-  PostRequest(REQ_REDRAW_IMAGE, [&](RequestMailbox& r) { r.number = number; });
+int RequestRedrawImage(int number) {
+  return PostRequest(REQ_REDRAW_IMAGE, [&](RequestMailbox& r) { r.number = number; });
 }
 
 int RequestLoadFile(int number, const char* file) {
@@ -120,30 +163,30 @@ int RequestLoadFile(int number, const char* file) {
   });
 }
 
-void RequestPasteBitmap(HBITMAP bitmap) {
-  PostRequest(REQ_PASTE_BITMAP, [&](RequestMailbox& r) { r.bitmap = bitmap; });
+int RequestPasteBitmap(HBITMAP bitmap) {
+  return PostRequest(REQ_PASTE_BITMAP, [&](RequestMailbox& r) { r.bitmap = bitmap; });
 }
 
-void RequestOpenTextWindow(int number) {
+int RequestOpenTextWindow(int number) {
   if (number >= 0 && number < 256 && vnx_text_windows[number].in_use) {
     SetForegroundWindow(vnx_text_windows[number].window);
-    return;
+    return 0;
   }
-  PostRequest(REQ_OPEN_TEXT_WINDOW, [&](RequestMailbox& r) {
+  return PostRequest(REQ_OPEN_TEXT_WINDOW, [&](RequestMailbox& r) {
     r.number = number;
     r.x = r.y = r.width = r.height = -1;
   });
 }
 
-void RequestOpenInputBox(int items) {
-  PostRequest(REQ_OPEN_INPUT_BOX, [&](RequestMailbox& r) {
+int RequestOpenInputBox(int items) {
+  return PostRequest(REQ_OPEN_INPUT_BOX, [&](RequestMailbox& r) {
     r.number = items;
     r.x = r.y = 0;
   });
 }
 
-void RequestOpenButtonBox(int columns, int rows) {
-  PostRequest(REQ_OPEN_BUTTON_BOX, [&](RequestMailbox& r) {
+int RequestOpenButtonBox(int columns, int rows) {
+  return PostRequest(REQ_OPEN_BUTTON_BOX, [&](RequestMailbox& r) {
     r.width = columns;
     r.height = rows;
     r.x = r.y = 0;
@@ -156,18 +199,19 @@ void VNX_ServeRequest() {
   int code = vnx_request.code.load();
   if (code < REQ_CREATE_IMAGE || code > REQ_OPEN_BUTTON_BOX) return;
   RequestMailbox& r = vnx_request;
+  int result = 0;
   switch (code) {
     case REQ_CREATE_IMAGE:
-      r.result = (r.number >= 0 && r.number < 256)
-                     ? CreateImage(unsigned(r.number), r.name, r.x, r.y, r.width, r.height, r.bits, r.zoom)
-                     : 4;
+      result = (r.number >= 0 && r.number < 256)
+                   ? CreateImage(unsigned(r.number), r.name, r.x, r.y, r.width, r.height, r.bits, r.zoom)
+                   : 4;
       break;
     case REQ_REDRAW_IMAGE:
       VNX_ShowImage(unsigned(r.number));
       break;
     case REQ_LOAD_FILE:
       VNX_SelectImage(unsigned(r.number));
-      r.result = VNX_LoadImage(r.file, 0, 0);
+      result = VNX_LoadImage(r.file, 0, 0);
       VNX_PreviousImage();
       break;
     case REQ_PASTE_BITMAP:
@@ -185,8 +229,20 @@ void VNX_ServeRequest() {
       VNX_OpenButtonBox(r.x, r.y, r.width, r.height);
       break;
   }
+  VnxAnswerRequest(result);
+}
+
+void VnxAnswerRequest(int result) {
+  RequestMailbox& r = vnx_request;
+  r.result = result;
+  if (RequestTicket* ticket = r.ticket) {
+    r.ticket = nullptr;
+    ticket->result = result;
+    ticket->done.store(1);  // the poster may return now: no use of `ticket` after this
+  }
   r.done.store(1);
   r.code.store(0);
+  if (HANDLE e = AnswerEvent()) SetEvent(e);
 }
 
 // ---- the worker thread -----------------------------------------------------------
@@ -195,7 +251,6 @@ DWORD WINAPI WorkerThreadProc(LPVOID) {
   VNX_ApplicationSetup();
   RebuildSnapList();
   while (vnx_quit.load() == 0) {
-    Sleep(1);
     VNX_DoEvents();
     if (vnx_request.code.load() != 0) VNX_ServeRequest();
     if (vnx_start_request.load() && !vnx_running.load()) {
@@ -208,7 +263,12 @@ DWORD WINAPI WorkerThreadProc(LPVOID) {
       vnx_running.store(0);
       vnx_stop_request.store(0);
       DragAcceptFiles(VNXMAINWINDOW, TRUE);
+      continue;  // look at the flags again before waiting
     }
+    // Idle: sleep until a message, a request, Start or Exit wakes this thread.
+    const int code = vnx_request.code.load();
+    const bool request = code >= REQ_CREATE_IMAGE && code <= REQ_OPEN_BUTTON_BOX;
+    if (vnx_quit.load() == 0 && !request && !vnx_start_request.load()) VnxWaitForWork(nullptr, INFINITE);
   }
   vnx_quit.store(2);
   VNX_DoEvents();

@@ -28,11 +28,7 @@ namespace {
 // not fit: a cut path would name another file.
 bool WidePath(const char* file, wchar_t* out) {
   if (!file || !*file) return false;
-  wchar_t wide[1024];
-  int n = AnsiToWide(file, wide, 1024);
-  if (n <= 0 || n >= 260) return false;
-  wmemcpy(out, wide, size_t(n) + 1);
-  return true;
+  return PathToWide(file, out, 260) > 0;
 }
 
 // A wide path into the caller's 260-byte ANSI buffer. False when the code
@@ -65,7 +61,7 @@ int ShowImageFileDialog(bool save, char* file) {
   wchar_t* folder = save ? vnx_save_folder : vnx_open_folder;
   char* folder_a = save ? vnx_save_folder_a : vnx_open_folder_a;
   int* filter_index = save ? &vnx_save_filter_index : &vnx_open_filter_index;
-  AnsiToWide(folder_a, folder, 260);
+  PathToWide(folder_a, folder, 260);
 
   wchar_t filters[512];
   BuildFilterList(save ? kSaveFilterCount : kOpenFilterCount, filters, 512);

@@ -131,20 +131,25 @@ void TrueTypeDrawCommand(HWND window) {
   if (VNX_PickRect(unsigned(n), &x0, &y0, &x1, &y1) != 0) return;
   EnsureTextWindow();
   VNX_Printf("Text>");
-  char line[256];
+  char line[256] = "";  // stays empty when no console can take the line
   VNX_Input(line);
   TrueTypeDrawAt(x0, y0, x1, y1, line);
 }
 
 void TrueTypeFontChangeCommand(HWND window) {
   LOGFONTW lf = CurrentImageTextFont();
-  if (vnx_image_text_font) DeleteObject(vnx_image_text_font);
   CHOOSEFONTW cf{};
   cf.lStructSize = sizeof cf;
   cf.hwndOwner = window;
   cf.lpLogFont = &lf;
   cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS | CF_SCRIPTSONLY;
   cf.nFontType = SCREEN_FONTTYPE;
+  // The dialog is modal but pumps: a Draw from another image window may use,
+  // and replace, the font meanwhile. So the old font lives until the new one
+  // exists, and the one deleted is whichever is current then.
   ChooseFontW(&cf);  // on cancel the description stays as it was
-  vnx_image_text_font = CreateFontIndirectW(&lf);
+  HFONT font = CreateFontIndirectW(&lf);
+  HFONT old = vnx_image_text_font;
+  vnx_image_text_font = font;
+  if (old) DeleteObject(old);
 }

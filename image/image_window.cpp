@@ -79,14 +79,8 @@ bool OnControlKey(int n, HWND window, WPARAM key) {
 void OnKeyDown(int n, HWND window, WPARAM key) {
   if (vnx_picking.load()) return;
   if (GetKeyState(VK_CONTROL) < 0 && OnControlKey(n, window, key)) return;
+  if (ForwardRunControlKey(key, 0)) return;
   switch (key) {
-    case 'X':
-    case VK_ESCAPE:
-    case 'S':
-    case 'C':
-      // Exit, start and stop belong to the main window.
-      PostMessageW(VNXMAINWINDOW, WM_KEYDOWN, key, 0);
-      break;
     case VK_TAB:
       ToggleStretchMode(n);
       break;

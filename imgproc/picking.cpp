@@ -137,11 +137,17 @@ bool TakeEvent(std::atomic<int>& flag) {
   return true;
 }
 
+// Between checks: sleep until a message arrives for this thread (the picked
+// window's clicks and moves come as messages) or a Stop or Exit wakes it.
+void WaitForUser() { VnxWaitForWork(nullptr, INFINITE); }
+
 // Steps 1 to 3 of every tool. 0 to go on, 2 for a bad image, 1 when another
 // pick is already running (a nested pick would corrupt the outer one's state).
 int StartPicking(unsigned n, const char* prompt) {
   if (!ImageInUse(n)) return 2;
-  if (vnx_picking.load()) return 1;
+  // Nested, or asked for once exit has begun (clearing the stop request would
+  // make it wait for a click nobody gives): cancelled.
+  if (vnx_picking.load() || vnx_quit.load()) return 1;
   VNX_SetStatusText(prompt);
   DragAcceptFiles(VNXMAINWINDOW, FALSE);
   VNX_SelectImage(n);
@@ -202,6 +208,7 @@ int OneClickTool(unsigned n, BandKind kind, int w, int h, int* x, int* y) {
       EndPicking();
       return 1;
     }
+    if (!taken) WaitForUser();
     VNX_DoEvents();
     if (vnx_stop_request.load()) break;
   }
@@ -298,6 +305,7 @@ int TwoClickTool(unsigned n, BandKind kind, TwoClicks* clicks) {
       run.StartOver();
     }
     if (run.phase == 1 && TakeEvent(vnx_mouse_moved)) run.FollowMouse();
+    if (run.phase != 2) WaitForUser();
     VNX_DoEvents();
     if (vnx_stop_request.load() || run.phase == 2) break;
   }

@@ -4,13 +4,16 @@
 #include "support/test_runtime.h"
 
 #include "text/text_private.h"
+#include "text/line_input_seam.h"
 #include "text/text_window.h"
 #include "text_test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <thread>
@@ -210,22 +213,86 @@ TEST_F(ConsoleInputTest, ClosingTheWindowReturnsAnEmptyLine) {
   EXPECT_EQ(Input(t), "z");
 }
 
-TEST_F(ConsoleInputTest, ExitReturnsAtOnce) {
+DWORD WINAPI EndWhenSet(LPVOID flag) {
+  while (!static_cast<std::atomic<bool>*>(flag)->load()) Sleep(1);
+  return 0;
+}
+
+// The program's shape: the input waits on the worker (this thread) and the
+// exit sequence runs on the main thread, which owns the main window and the
+// status line that the cancelled input restores. A stand-in worker thread
+// ends once the input has returned, so the exit sequence waits for the input
+// as it waits for the real worker: an input that cannot finish its way out
+// shows as a worker terminated after 2 s.
+TEST_F(ConsoleInputTest, ExitFromTheMainThreadEndsTheInputWithoutTermination) {
+  std::atomic<bool> input_returned{false};
+  HANDLE worker = CreateThread(nullptr, 0, EndWhenSet, &input_returned, 0, nullptr);
+  ASSERT_NE(worker, nullptr);
+  HANDLE for_exit = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), worker, GetCurrentProcess(), &for_exit, 0, FALSE,
+                              DUPLICATE_SAME_ACCESS));
+  const HWND test_main = VNXMAINWINDOW;
+  const HWND test_status = vnx_status_window;
+  std::thread main_side;
   Script s;
   s.Then(Waiting, [&] { PostChars(w, L"abc"); });
   s.Then(Drained, [&] {
-    // The real exit sequence, with a throwaway window standing in for the
-    // main window it destroys.
-    HWND main_window = VNXMAINWINDOW;
-    VNXMAINWINDOW = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    VnxExitSequence();
-    VNXMAINWINDOW = main_window;
+    main_side = std::thread([&] {
+      HWND main_window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 240, 40, nullptr, nullptr, nullptr, nullptr);
+      HWND status = CreateWindowExW(0, L"STATIC", L"Input text", WS_CHILD, 0, 6, 234, 20, main_window, nullptr,
+                                    nullptr, nullptr);
+      VNXMAINWINDOW = main_window;
+      vnx_status_window = status;
+      vnx_worker_thread = for_exit;
+      VnxExitSequence();  // destroys the stand-in main window and closes its worker handle
+    });
   });
   EXPECT_EQ(Input(s), "");
+  input_returned = true;
+  if (main_side.joinable()) main_side.join();
+  DWORD code = 0xFFFFFFFF;
+  WaitForSingleObject(worker, 5000);
+  GetExitCodeThread(worker, &code);
+  CloseHandle(worker);
+  VNXMAINWINDOW = test_main;
+  vnx_status_window = test_status;
+  EXPECT_EQ(code, 0u) << "the worker was terminated: the input could not finish its way out";
   EXPECT_EQ(vnx_quit.load(), 2);
+  EXPECT_EQ(vnx_worker_thread, nullptr);
   EXPECT_TRUE(vnx_text_windows[0].in_use);
   vnx_quit.store(0);
   vnx_stop_request.store(0);
+}
+
+// With the main window's dialogues the input runs on the main thread while
+// its console belongs to the worker. The replay of Up is then written into the
+// ring by the console's own thread, never by the input's: while that thread
+// holds still, nothing reaches the ring or the line.
+TEST_F(ConsoleInputTest, ReplayForAnInputOnAnotherThreadIsWrittenByTheConsolesThread) {
+  wcscpy(vnx_last_line, L"xy");
+  char line[256];
+  memset(line, 'q', sizeof line);
+  std::atomic<bool> done{false};
+  std::thread main_side([&] {
+    VNX_Input(line);
+    done = true;
+  });
+  ASSERT_TRUE(PumpUntil(Waiting));
+  const int x0 = vnx_text_windows[0].cursor_x;
+  PostMessageW(w, WM_KEYDOWN, VK_UP, 0);
+  MSG up;
+  ASSERT_TRUE(PumpUntil([&] { return PeekMessageW(&up, w, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE) != 0; }));
+  DispatchMessageW(&up);  // the request is set; this thread now holds still
+  Sleep(300);
+  EXPECT_EQ(TypedUnitCount(), 0);
+  EXPECT_EQ(vnx_text_windows[0].cursor_x, x0) << "the input's thread wrote the replay";
+  ASSERT_TRUE(PumpUntil([] { return PendingRecall() == 0 && TypedUnitCount() == 0; }));
+  PostChars(w, L"\r");
+  bool finished = PumpUntil([&] { return done.load(); });
+  if (!finished) vnx_input_busy.store(0);
+  main_side.join();
+  ASSERT_TRUE(finished);
+  EXPECT_STREQ(line, "xy");
 }
 
 TEST_F(ConsoleInputTest, EchoShowsTheLineAndEnterRemovesTheMark) {
@@ -275,9 +342,7 @@ TEST_F(ConsoleInputTest, MainWindowDialoguesReadTheirAnswersAcrossThreads) {
       if (code == REQ_OPEN_TEXT_WINDOW) {
         VNX_ServeRequest();
       } else {
-        vnx_request.result = 0;
-        vnx_request.done.store(1);
-        vnx_request.code.store(0);
+        VnxAnswerRequest(0);
       }
     }
     // Each answer once its question waits (the previous answer has been taken).

@@ -1,13 +1,16 @@
 // Runtime core pieces: status line, menus, the request mailbox, instance
 // numbering and text conversion.
 #include "core/vornix_core.h"
+#include "image/image.h"
 #include "support/test_runtime.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -132,6 +135,92 @@ TEST_F(Core, UnknownRequestCodesAreLeftAlone) {
   EXPECT_EQ(vnx_request.done.load(), 0);
   vnx_request.code = 0;
   vnx_request.done = 1;
+}
+
+// Once exit has begun nobody serves the mailbox: every request answers at
+// once without posting, whichever thread asks.
+TEST_F(Core, RequestsAfterExitBeganAnswerAtOnceWithoutPosting) {
+  vnx_quit.store(1);
+  std::atomic<bool> finished{false};
+  std::vector<int> results;
+  std::thread main_side([&] {
+    results.push_back(RequestCreateImage(3, "late", 10, 10, 32));
+    results.push_back(RequestRedrawImage(3));
+    results.push_back(RequestLoadFile(3, "late.bmp"));
+    results.push_back(RequestPasteBitmap(nullptr));
+    results.push_back(RequestOpenTextWindow(200));
+    results.push_back(RequestOpenInputBox(2));
+    results.push_back(RequestOpenButtonBox(2, 2));
+    finished = true;
+  });
+  int posted = 0;
+  DWORD start = GetTickCount();
+  while (!finished && GetTickCount() - start < 5000) Sleep(1);
+  // A request that waits anyway is answered here, or the test would hang.
+  while (!finished) {
+    if (vnx_request.code.load() >= REQ_CREATE_IMAGE) {
+      posted++;
+      VnxAnswerRequest(0);
+    }
+    Sleep(1);
+  }
+  main_side.join();
+  vnx_quit.store(0);
+  EXPECT_EQ(posted, 0);
+  EXPECT_EQ(results, std::vector<int>(7, REQ_NOT_SERVED));
+  EXPECT_EQ(vnx_request.code.load(), 0);
+}
+
+// The main thread keeps dispatching while it waits, so a handler can post a
+// request of its own meanwhile (a paste during a drop). Each reads its own
+// result: creating a number in use answers 1 even when the nested creation,
+// answered after it, gave 0.
+LRESULT CALLBACK NestingProc(HWND w, UINT m, WPARAM wp, LPARAM lp);
+std::atomic<int> g_inner{-2};
+std::atomic<bool> g_nested_waiting{false};
+LRESULT CALLBACK NestingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_APP) {
+    g_nested_waiting = true;
+    g_inner = RequestCreateImage(41, "nested", 8, 8, 32);
+    return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+TEST_F(Core, ARequestNestedInAnotherKeepsItsOwnResult) {
+  ASSERT_EQ(CreateImage(40, "in use", 0, 0, 8, 8, 32, 100), 0);
+  g_inner = -2;
+  g_nested_waiting = false;
+  std::atomic<int> outer{-2};
+  std::thread main_side([&] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = NestingProc;
+    wc.hInstance = vnx_hinstance;
+    wc.lpszClassName = L"vnx_test_nesting";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, L"vnx_test_nesting", L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, vnx_hinstance, nullptr);
+    PostMessageW(w, WM_APP, 0, 0);                           // dispatched while the outer request waits
+    outer = RequestCreateImage(40, "in use", 8, 8, 32);
+    DestroyWindow(w);
+  });
+  // The worker answers the outer request only once the nested one waits behind it.
+  std::vector<int> served;
+  bool done = PumpUntil([&] {
+    if (g_nested_waiting && vnx_request.code.load() == REQ_CREATE_IMAGE) {
+      served.push_back(vnx_request.number);
+      VNX_ServeRequest();
+    }
+    return outer.load() != -2 && g_inner.load() != -2;
+  });
+  if (!done) vnx_quit.store(2);  // let a stuck poster give up
+  main_side.join();
+  vnx_quit.store(0);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(served, (std::vector<int>{40, 41}));
+  EXPECT_EQ(outer.load(), 1) << "the outer request read the nested one's result";
+  EXPECT_EQ(g_inner.load(), 0);
+  VNX_DestroyImage(40);
+  VNX_DestroyImage(41);
 }
 
 TEST_F(Core, InstanceNumberIsTheLowestFreeOne) {

@@ -229,31 +229,57 @@ TEST_F(ImageDisplay, KeypadZoomWithControl) {
   EXPECT_EQ(vnx_images[7].zoom, 100);
 }
 
+// The zoom fitting's limits come from the display. On the test display (Xvfb
+// 1920 x 1080 under Wine: smallest window 116 x 27, frame 4, caption 19 or 23)
+// the largest zoom of 640 x 480 keeps its height within 1080 less the caption,
+// and the smallest keeps its width at 116 - 2 x 4 = 108 at least. Elsewhere
+// those figures are not known and their checks are left out.
+struct DisplayFigures {
+  int caption;
+  int biggest_zoom, biggest_width, biggest_height;  // 640 x 480 asked for at 5000 %
+};
+const DisplayFigures* TestDisplay() {
+  static const DisplayFigures known[] = {{19, 221, 1414, 1060}, {23, 220, 1408, 1056}};
+  if (GetSystemMetrics(SM_CXSCREEN) != 1920 || GetSystemMetrics(SM_CYSCREEN) != 1080 ||
+      GetSystemMetrics(SM_CXMIN) != 116 || GetSystemMetrics(SM_CYMIN) != 27 || GetSystemMetrics(SM_CXFRAME) != 4)
+    return nullptr;
+  for (const DisplayFigures& d : known)
+    if (GetSystemMetrics(SM_CYCAPTION) == d.caption) return &d;
+  return nullptr;
+}
+
 TEST_F(ImageDisplay, ZoomCommandsAndLimits) {
   ASSERT_EQ(VNX_CreateImage(8, "z", 0, 0, 640, 480, 100), 0);
   HWND w = vnx_images[8].window;
   struct Step {
-    int id, zoom;
-  } steps[] = {{IDM_IW_ZOOM50, 50}, {IDM_IW_ZOOM200, 200}, {IDM_IW_ZOOM100, 100}};
+    int id, zoom, width, height;
+  } steps[] = {{IDM_IW_ZOOM50, 50, 320, 240}, {IDM_IW_ZOOM200, 200, 1280, 960}, {IDM_IW_ZOOM100, 100, 640, 480}};
   for (const Step& s : steps) {
     SendMessageW(w, WM_COMMAND, s.id, 0);
     EXPECT_EQ(vnx_images[8].zoom, s.zoom);
-    FitZoomToLimits(640, 480, s.zoom, GetImageSizeLimits(1));
-    ZoomFit fit = FitZoomToLimits(640, 480, s.zoom, GetImageSizeLimits(1));
-    EXPECT_EQ(ClientSizeOf(w).cx, fit.view_width);
-    EXPECT_EQ(ClientSizeOf(w).cy, fit.view_height);
+    EXPECT_EQ(ClientSizeOf(w).cx, s.width);
+    EXPECT_EQ(ClientSizeOf(w).cy, s.height);
   }
-  ZoomFit biggest = FitZoomToLimits(640, 480, 5000, GetImageSizeLimits(1));
   EXPECT_EQ(SetImageZoom(8, 5000), 0);
-  EXPECT_EQ(vnx_images[8].zoom, biggest.zoom);
-  EXPECT_LT(biggest.zoom, 5000);
-  EXPECT_EQ(ClientSizeOf(w).cx, biggest.view_width);
-  EXPECT_EQ(ClientSizeOf(w).cy, biggest.view_height);
-  EXPECT_EQ(WindowTextOf(w), "z(" + std::to_string(biggest.zoom) + "%)");
+  EXPECT_LT(vnx_images[8].zoom, 5000);
+  EXPECT_EQ(ClientSizeOf(w).cx, vnx_images[8].view_width);
+  EXPECT_EQ(ClientSizeOf(w).cy, vnx_images[8].view_height);
+  EXPECT_EQ(WindowTextOf(w), "z(" + std::to_string(vnx_images[8].zoom) + "%)");
+  const DisplayFigures* display = TestDisplay();
+  if (display) {
+    EXPECT_EQ(vnx_images[8].zoom, display->biggest_zoom);
+    EXPECT_EQ(ClientSizeOf(w).cx, display->biggest_width);
+    EXPECT_EQ(ClientSizeOf(w).cy, display->biggest_height);
+  }
 
-  // A zoom of 0 becomes the smallest that meets the minimum window size.
+  // A zoom of 0 becomes the smallest that meets the minimum window size:
+  // 17 % (108 x 81) on the test display.
   EXPECT_EQ(SetImageZoom(8, 0), 0);
-  EXPECT_EQ(vnx_images[8].zoom, FitZoomToLimits(640, 480, 0, GetImageSizeLimits(1)).zoom);
+  if (display) {
+    EXPECT_EQ(vnx_images[8].zoom, 17);
+    EXPECT_EQ(ClientSizeOf(w).cx, 108);
+    EXPECT_EQ(ClientSizeOf(w).cy, 81);
+  }
 
   // When no zoom fits, nothing changes.
   EXPECT_EQ(SetImageZoom(8, 100), 0);
@@ -459,7 +485,9 @@ TEST_F(ImageDisplay, ZoomAndResizePromptsOnTheConsole) {
     Typist typist("abc\r");
     SendMessageW(w, WM_COMMAND, IDM_IW_ZOOM_ASK, 0);
   }
-  EXPECT_EQ(vnx_images[20].zoom, FitZoomToLimits(320, 240, 0, GetImageSizeLimits(1)).zoom);
+  if (TestDisplay()) {
+    EXPECT_EQ(vnx_images[20].zoom, 34);  // 320 x 34 % = 108 wide
+  }
 
   {
     Typist typist("100\r");
@@ -479,13 +507,11 @@ TEST_F(ImageDisplay, ZoomAndResizePromptsOnTheConsole) {
 TEST_F(ImageDisplay, CancelledPromptsChangeNothing) {
   ASSERT_EQ(VNX_CreateImage(21, "cancel", 0, 0, 320, 240, 100), 0);
   VNX_OpenTextWindow(0, -1, -1, -1, -1);
-  // The program is exiting: the line the cancelled input gives is not used.
-  {
-    Typist typist("\r");
-    vnx_quit.store(1);
-    EXPECT_EQ(AskImageZoom(21), 1);
-    vnx_quit.store(0);
-  }
+  // The program is exiting: the input asked for then returns at once, and
+  // its empty line is not used.
+  vnx_quit.store(1);
+  EXPECT_EQ(AskImageZoom(21), 1);
+  vnx_quit.store(0);
   EXPECT_EQ(vnx_images[21].zoom, 100);
 
   // The console closed while the size was asked for.

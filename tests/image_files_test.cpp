@@ -234,12 +234,23 @@ TEST_F(ImageFiles, EightBitRoundTripKeepsColoursAtThePaddedRowLength) {
       for (int x = 0; x < w; x++) EXPECT_EQ(expected[y][x], Colour8(2, x, y)) << x << "," << y << " idx " << int(Index8(1,x,y)) << " -> " << int(Index8(2,x,y));
     VNX_DestroyImage(2);
   }
-  // JPEG carries no palette: compare the colours in a 32-bit image.
-  ASSERT_EQ(0, VNX_SelectImage(1));
-  ASSERT_EQ(0, VNX_SaveImage(h, w, 1, "rt8.jpg"));
-  ASSERT_EQ(0, VNX_CreateImage(2, "copy", 0, 0, w, h, 100));
-  ASSERT_EQ(0, VNX_LoadImage("rt8.jpg", 0, 0));
+  // JPEG carries no palette: compare the colours in a 32-bit image. The codec
+  // is lossy and works on 16-pixel blocks, so each half is one flat colour:
+  // index 77 (red 27, green 77, blue 178) on the left, index 200 (120, 200, 55)
+  // on the right.
+  ASSERT_EQ(0, VNX_CreateImage8(3, "flat", 0, 0, 32, 16, 100));
+  ASSERT_EQ(0, VNX_SetColorTable(table, 256));
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 32; x++) vnx_pixels8[3][y * 32 + x] = uint8_t(x < 16 ? 77 : 200);
+  remove("rt8.jpg");
+  ASSERT_EQ(0, VNX_SaveImage(16, 32, 1, "rt8.jpg"));
   EXPECT_TRUE(FileExists("rt8.jpg"));
+  ASSERT_EQ(0, VNX_CreateImage(2, "copy", 0, 0, 32, 16, 100));
+  ASSERT_EQ(0, VNX_LoadImage("rt8.jpg", 0, 0));
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 32; x++)
+      EXPECT_LE(MaxChannelError(Pixel32(2, x, y), x < 16 ? 0x001B4DB2u : 0x0078C837u), 6) << x << "," << y;
+  VNX_DestroyImage(3);
   // The BMP is an 8-bit file with the image's rows.
   std::vector<uint8_t> bmp = ReadBytes("rt8.bmp");
   ASSERT_GT(bmp.size(), 54u + 1024u);
@@ -341,6 +352,24 @@ TEST_F(ImageFiles, ResultCodes) {
   EXPECT_FALSE(FileExists("zero.bmp"));
   EXPECT_EQ(1, VNX_SaveImage(10, 10, 5, "badtype")) << "no such format";
   EXPECT_EQ(1, VNX_SaveImage(10, 10, 3, "no_such_folder\\x.png"));
+}
+
+// A path is bytes in the system code page, whatever they look like: one that
+// happens to be valid UTF-8 names the file the system's own ANSI calls name.
+TEST_F(ImageFiles, PathsNameTheFileOfTheCodePage) {
+  if (GetACP() == CP_UTF8) GTEST_SKIP() << "the code page is UTF-8: both readings agree";
+  const char* path = "\xC3\xA9t\xC3\xA9.bmp";  // UTF-8 for "ete" with accents; other text in the code page
+  DeleteFileA(path);
+  ASSERT_EQ(0, VNX_CreateImage(1, "x", 0, 0, 8, 6, 100));
+  FillConstant(1, 0x00336699);
+  ASSERT_EQ(0, VNX_SaveImage(6, 8, 0, path));
+  EXPECT_TRUE(FileExists(path)) << "not written where the code page names it";
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(L"\u00E9t\u00E9.bmp")) << "written under its UTF-8 reading";
+  ASSERT_EQ(0, VNX_CreateImage(2, "y", 0, 0, 8, 6, 100));
+  ASSERT_EQ(0, VNX_LoadImage(path, 0, 0));
+  EXPECT_EQ(0x00336699u, Pixel32(2, 3, 3));
+  DeleteFileA(path);
+  DeleteFileW(L"\u00E9t\u00E9.bmp");
 }
 
 TEST_F(ImageFiles, NameThatCannotTakeTheExtensionIsNotSaved) {

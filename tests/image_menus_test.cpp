@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -415,9 +416,31 @@ TEST_F(ImageMenus, LineViewThroughTheMenuBecomesImageThree) {
 
 TEST_F(ImageMenus, PixelThroughTheMenuPrintsToTheConsole) {
   ASSERT_NO_FATAL_FAILURE(Make(0, 200, 100, 32));
+  GdiFlush();
+  vnx_pixels32[0][4 * 200 + 3] = 0x00FF0000;  // pure red at the clicked pixel
+  if (!vnx_text_windows[0].in_use) {
+    ASSERT_EQ(VNX_OpenTextWindow(0, -1, -1, -1, -1), 0);
+  }
+  VNX_SelectTextWindow(0);
+  ASSERT_EQ(VNX_StartLog(0), 0);
   CommandWithClicks(WindowOf(0), IDM_IW_PIXEL, {{3, 4}});
-  EXPECT_TRUE(vnx_text_windows[vnx_current_text_window].in_use);
   EXPECT_EQ(vnx_current_image, 0u);
+  // What reached the console, read back from its log.
+  FILE* log = vnx_text_windows[0].log_file;
+  ASSERT_NE(log, nullptr);
+  fflush(log);
+  fseek(log, 0, SEEK_SET);
+  std::string printed;
+  for (int c; (c = fgetc(log)) != EOF;) printed += char(c);
+  VNX_CloseTextWindow(0);
+  PumpMessages();
+  EXPECT_EQ(printed,
+            "(X,Y)=(3,4)\n"
+            "(R,G,B)=(255,0,0)\n"
+            "(H,S,V)=(0,255,255)\n"
+            "(Y,Cr,Cb)=(76,128,-42)\n"
+            "(Y,u,v)=(76,-36,157)\n"
+            "(Y,I,Q)=(76,152,53)\n\n");
 }
 
 // The colour dialog: closed with OK at once, it hands back the colour it

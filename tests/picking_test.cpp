@@ -6,6 +6,7 @@
 #include "image/image.h"
 #include "imgproc/imgproc.h"
 #include "support/test_runtime.h"
+#include "text/line_input_seam.h"
 #include "text/text_window.h"
 
 #include <gtest/gtest.h>

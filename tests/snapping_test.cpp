@@ -109,8 +109,10 @@ TEST_F(Snapping, WorkAreaBottomAttracts) {
 
 TEST_F(Snapping, OwnEntryNeverAttracts) {
   SetCtrl(true);
+  // Dragged right by its own width less 3: the new left edge lies 3 pixels
+  // from where its right edge was, which would attract any other window.
   RECT d = WindowRectOf(dragged_);
-  RECT p = Shifted(d, 3, 3);
+  RECT p = Shifted(d, (d.right - d.left) - 3, 3);
   RECT got = Moving(dragged_, p);
   EXPECT_TRUE(EqualRect(&got, &p));
 }

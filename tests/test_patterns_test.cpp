@@ -138,19 +138,34 @@ TEST_F(TestPatterns, InvertTwiceRestores) {
   EXPECT_EQ(Raw(1), before8);
 }
 
+// With the current number free or out of range, no pattern or inversion
+// touches another image or opens a window.
 TEST_F(TestPatterns, NothingWithoutAnImage) {
-  vnx_current_image = 3;  // free
-  TestPatternRgb();
-  TestPatternHsv();
-  TestPatternYCrCb();
-  TestPatternYuv();
-  TestPatternYiq();
-  TestPatternGrey();
+  ASSERT_EQ(CreateImage(0, "bystander", 0, 0, 6, 4, 32, 100), 0);
+  ASSERT_EQ(CreateImage(1, "bystander8", 0, 0, 6, 4, 8, 100), 0);
+  GdiFlush();
+  for (int i = 0; i < 6 * 4; i++) vnx_pixels32[0][i] = 0x00123456u + uint32_t(i);
+  for (int y = 0; y < 4; y++)
+    for (int x = 0; x < 6; x++) vnx_pixels8[1][y * ImageStride8(6) + x] = uint8_t(7 * y + x);
+  const auto before0 = Raw(0), before1 = Raw(1);
+  const HWND window0 = vnx_images[0].window, window1 = vnx_images[1].window;
+  for (unsigned current : {3u, 300u}) {
+    vnx_current_image = current;
+    TestPatternRgb();
+    TestPatternHsv();
+    TestPatternYCrCb();
+    TestPatternYuv();
+    TestPatternYiq();
+    TestPatternGrey();
+  }
   InvertImage(3);
   InvertImage(400);
-  vnx_current_image = 300;
-  TestPatternRgb();
-  TestPatternGrey();
+  PumpMessages();
+  EXPECT_EQ(Raw(0), before0);
+  EXPECT_EQ(Raw(1), before1);
+  for (unsigned n = 2; n < 256; n++) EXPECT_EQ(vnx_images[n].in_use, 0u) << n;
+  EXPECT_EQ(vnx_images[0].window, window0);
+  EXPECT_EQ(vnx_images[1].window, window1);
   vnx_current_image = 0;
 }
 

@@ -6,6 +6,7 @@
 #include "image/image.h"
 #include "imgproc/imgproc.h"
 #include "text/text_private.h"
+#include "text/line_input_seam.h"
 #include "text/text_window.h"
 #include "text_test_util.h"
 

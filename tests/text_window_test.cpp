@@ -3,6 +3,7 @@
 #include "support/test_runtime.h"
 
 #include "text/text_private.h"
+#include "text/line_input_seam.h"
 #include "text/text_window.h"
 #include "text_test_util.h"
 

@@ -3,9 +3,12 @@
 #include "image/image.h"
 #include "imgproc/imgproc.h"
 #include "support/test_runtime.h"
+#include "text/line_input_seam.h"
 #include "text/text_window.h"
 
 #include <gtest/gtest.h>
+
+#include <cwchar>
 
 namespace {
 
@@ -162,6 +165,85 @@ TEST_F(TrueType, DrawCommandPicksARectangleThenAsksForTheText) {
   EXPECT_GE(ink.top, 10);
   EXPECT_LE(ink.bottom, 29);
   if (vnx_text_windows[0].in_use) VNX_CloseTextWindow(0);
+}
+
+// The font dialog is modal but pumps: while it is up, the font in use must
+// stay a live font (a Draw from another image window may use it meanwhile).
+// After it, the font of the dialog's choice replaces it and the old one is gone.
+struct FontDialogWatch {
+  static FontDialogWatch* current;
+  HFONT during = nullptr;
+  int type_during = 0;
+  bool answered = false;
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    FontDialogWatch& w = *current;
+    if (w.answered) return;
+    DWORD me = GetCurrentThreadId();
+    HWND dialog = nullptr;
+    while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr)) != nullptr) {
+      if (GetWindowThreadProcessId(dialog, nullptr) == me && IsWindowVisible(dialog)) break;
+    }
+    if (!dialog) return;
+    w.during = vnx_image_text_font;
+    w.type_during = int(GetObjectType(vnx_image_text_font));
+    w.answered = true;
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDCANCEL)));
+  }
+};
+FontDialogWatch* FontDialogWatch::current = nullptr;
+
+TEST_F(TrueType, FontChangeKeepsTheFontAliveDuringItsDialog) {
+  const HFONT before = vnx_image_text_font;
+  FontDialogWatch watch;
+  FontDialogWatch::current = &watch;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, FontDialogWatch::Tick);
+  TrueTypeFontChangeCommand(vnx_images[n].window);
+  KillTimer(nullptr, timer);
+  ASSERT_TRUE(watch.answered) << "no font dialog";
+  EXPECT_EQ(watch.during, before);
+  EXPECT_EQ(watch.type_during, OBJ_FONT) << "the font was deleted before the dialog";
+  ASSERT_NE(vnx_image_text_font, nullptr);
+  EXPECT_EQ(GetObjectType(vnx_image_text_font), DWORD(OBJ_FONT));
+  EXPECT_NE(vnx_image_text_font, before);
+  EXPECT_EQ(GetObjectType(before), 0u) << "the old font was not deleted";
+}
+
+// Without a console to type into, Draw draws nothing: the line it did not get
+// is empty, not whatever its buffer held before. The stack below the command
+// is filled with letters first, as an earlier call would leave it.
+LRESULT CALLBACK RefuseConsoles(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND) {
+    const wchar_t* cls = reinterpret_cast<const CBT_CREATEWNDW*>(lp)->lpcs->lpszClass;
+    if (HIWORD(reinterpret_cast<UINT_PTR>(cls)) && wcscmp(cls, L"vnx_twi") == 0) return 1;
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+__attribute__((noinline)) void LeaveLettersOnTheStack() {
+  volatile char letters[8192];
+  for (size_t i = 0; i < sizeof letters; i++) letters[i] = 'W';
+}
+
+__attribute__((noinline)) void DrawWithoutAConsole(HWND window) {
+  LeaveLettersOnTheStack();
+  TrueTypeDrawCommand(window);
+}
+
+TEST_F(TrueType, DrawWithoutAConsoleDrawsNothing) {
+  for (int i = 0; i < 256; i++)
+    if (vnx_text_windows[i].in_use) VNX_CloseTextWindow(i);
+  HHOOK hook = SetWindowsHookExW(WH_CBT, RefuseConsoles, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  DrawUser user{vnx_images[n].window, vnx_images[n].zoom};
+  DrawUser::current = &user;
+  UINT_PTR timer = SetTimer(nullptr, 0, 20, DrawUser::Tick);
+  DrawWithoutAConsole(vnx_images[n].window);
+  KillTimer(nullptr, timer);
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(user.state, 2) << "two clicks, and no prompt to type into";
+  EXPECT_FALSE(vnx_text_windows[0].in_use);
+  RECT ink = Ink();
+  EXPECT_LT(ink.right, 0) << "drew text nobody typed";
 }
 
 }  // namespace

@@ -7,12 +7,13 @@
 #include "core/vornix_core.h"
 #include "text/pure/console_layout.h"
 #include "text/pure/line_editor.h"
+#include "text/line_input_seam.h"
 #include "text/text_private.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-// Writer: the text window procedure and the paste; reader: the line input.
+// Writer: the text windows' thread; reader: the line input.
 TypedRing vnx_typed_ring;
 std::atomic<int> vnx_recall_request{0};
 // Written and read only by the line input.
@@ -63,7 +64,38 @@ void ShowScreenDepth() {
 // acts on (Tab, Enter, Backspace) would only put invisible bytes in the line.
 bool Typeable(char16_t unit) { return unit >= 0x20 && unit != 0x7F; }
 
+// Auto-reset: set when a unit lands in the ring, a recall is asked for or the
+// input is cancelled. One line input waits at a time.
+HANDLE LineInputEvent() {
+  static HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  return event;
+}
+
+// Sleeps until something for the line input happens, a message arrives for
+// this thread, or `timeout_ms` passes (the cursor's next blink). On the worker
+// a Stop or Exit wakes it as well.
+void WaitForTyping(DWORD timeout_ms) {
+  HANDLE typed = LineInputEvent();
+  if (vnx_worker_thread && GetCurrentThreadId() == vnx_worker_thread_id) {
+    VnxWaitForWork(typed, timeout_ms);
+  } else {
+    MsgWaitForMultipleObjectsEx(typed ? 1 : 0, &typed, timeout_ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
+}
+
+constexpr uint32_t kBlinkMs = 200;
+
 }  // namespace
+
+void WakeLineInput() {
+  if (HANDLE e = LineInputEvent()) SetEvent(e);
+}
+
+bool AppendToRing(char16_t unit) {
+  bool kept = vnx_typed_ring.Append(unit);
+  WakeLineInput();
+  return kept;
+}
 
 void VNX_Printf(const char* format, ...) {
   const int n = vnx_current_text_window;
@@ -98,6 +130,12 @@ void PrintTextTo(int number, const char* text) {
 void VNX_Input(char* buffer) {
   const int n = vnx_current_text_window;
   if (!IsOpenTextWindow(n) || !buffer) return;
+  if (vnx_quit.load()) {
+    // Exit has begun: nobody will type the line (a prompt that follows a
+    // cancelled one would otherwise hold the worker until it is terminated).
+    buffer[0] = 0;
+    return;
+  }
   TextWindowRecord& r = vnx_text_windows[n];
   SetForegroundWindow(r.window);
   buffer[0] = 0;
@@ -116,9 +154,11 @@ void VNX_Input(char* buffer) {
     VNX_DoEvents();
     // Cancelled by the exit sequence or by closing the window: nothing more
     // may be drawn into it.
-    if (vnx_input_busy.load() == 0 || !IsOpenTextWindow(n)) {
+    if (vnx_input_busy.load() == 0 || vnx_quit.load() || !IsOpenTextWindow(n)) {
       // What was typed ahead belonged to the cancelled line.
       vnx_typed_ring.Clear();
+      int mine = n + 1;
+      vnx_input_busy.compare_exchange_strong(mine, 0);
       ShowScreenDepth();
       return;
     }
@@ -126,14 +166,16 @@ void VNX_Input(char* buffer) {
     if (unit == u'\t') unit = u' ';
     if (unit == u'\r') break;
 
-    int recall = vnx_recall_request.load();
-    if (recall == 1) {
-      // Replay lands behind anything already typed.
-      for (int i = 0; i < 256 && vnx_last_line[i]; i++) vnx_typed_ring.Append(char16_t(vnx_last_line[i]));
-    } else if (recall == 2) {
-      PasteToRing();
+    const int recall = vnx_recall_request.load();
+    if (recall) {
+      // The window's thread, the ring's one writer, replays or pastes behind
+      // anything already typed and clears the request: a call on that thread,
+      // a sent message from the main window's dialogues. Should that thread
+      // not answer in time, the next pass asks again; a late answer finds the
+      // request cleared and does nothing.
+      DWORD_PTR answer = 0;
+      SendMessageTimeoutW(r.window, WM_VNX_RECALL, 0, 0, SMTO_NORMAL, 100, &answer);
     }
-    if (recall) vnx_recall_request.store(0);
 
     if (unit == u'\b') {
       if (editor.Backspace()) mark_due = true;
@@ -145,7 +187,7 @@ void VNX_Input(char* buffer) {
     }
 
     uint32_t now = MillisecondClock();
-    if (now - toggled > 200) {
+    if (now - toggled > kBlinkMs) {
       mark_visible = !mark_visible;
       mark_due = true;
       toggled = now;
@@ -155,10 +197,11 @@ void VNX_Input(char* buffer) {
       mark_due = false;
     }
     if (!unit && !recall) {
-      // Nothing typed: wait for this thread's next message rather than spin,
-      // but briefly, since with the main window's dialogues the characters
-      // arrive from the other thread without a message here.
-      MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+      // Nothing typed: sleep until the next character, message or blink.
+      // With the main window's dialogues the characters arrive from the
+      // worker's window without a message here; the ring's writer wakes us.
+      const uint32_t since = MillisecondClock() - toggled;
+      WaitForTyping(since > kBlinkMs ? 1 : DWORD(kBlinkMs + 1 - since));
     }
   }
 
@@ -186,7 +229,7 @@ void PasteToRing() {
       for (SIZE_T i = 0; i < units; i++) {
         wchar_t u = text[i];
         if (u == 0 || u == L'\r' || u == L'\n') break;
-        if (!vnx_typed_ring.Append(char16_t(u))) break;
+        if (!AppendToRing(char16_t(u))) break;
       }
       GlobalUnlock(data);
     }
@@ -194,7 +237,7 @@ void PasteToRing() {
   CloseClipboard();
 }
 
-bool AppendTypedUnit(wchar_t unit) { return vnx_typed_ring.Append(char16_t(unit)); }
+bool AppendTypedUnit(wchar_t unit) { return AppendToRing(char16_t(unit)); }
 int TypedUnitCount() { return int(vnx_typed_ring.Count()); }
 int PendingRecall() { return vnx_recall_request.load(); }
 void ClearTypedRing() { vnx_typed_ring.Clear(); }

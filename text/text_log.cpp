@@ -89,6 +89,7 @@ int VNX_CopyLog(int number) {
   TextWindowRecord& r = vnx_text_windows[number];
   if (!OpenClipboard(r.window)) return 1;
   bool no_memory = false;
+  bool refused = false;  // the clipboard would not take the text
   {
     LogLock hold;
     if (r.log_state == 0 || !r.log_file) {
@@ -123,7 +124,10 @@ int VNX_CopyLog(int number) {
       }
       text[written] = 0;
       GlobalUnlock(memory);
-      if (!SetClipboardData(CF_TEXT, memory)) GlobalFree(memory);
+      if (!SetClipboardData(CF_TEXT, memory)) {
+        GlobalFree(memory);
+        refused = true;
+      }
     }
     fseek(r.log_file, 0, SEEK_END);
   }
@@ -133,7 +137,7 @@ int VNX_CopyLog(int number) {
     return 3;
   }
   CloseClipboard();
-  return 0;
+  return refused ? 1 : 0;
 }
 
 void VNX_CloseAllLogs() {

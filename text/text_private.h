@@ -6,11 +6,21 @@
 
 #include <atomic>
 
-// Line input plumbing. The ring is written by the text window procedure (and
-// the paste) and read by the line input, possibly on another thread.
+// Sent by a line input that found a recall request to the text window it
+// reads from, so that the window's own thread (the ring's one writer) acts on
+// the request and clears it: 1 replays the last line, 2 pastes the
+// clipboard's first line; none pending, nothing happens. wParam, lParam: 0.
+// Answers 0.
+constexpr UINT WM_VNX_RECALL = WM_APP + 1;
+
+// Line input plumbing. The ring is written only on the thread of the text
+// windows (their character handler, and the recall and paste they are sent)
+// and read by the line input, possibly on another thread.
 extern TypedRing vnx_typed_ring;
 // 0 none, 1 replay the last line, 2 paste the clipboard's first line.
 extern std::atomic<int> vnx_recall_request;
+// Appends one unit and wakes the line input; false when the ring is full.
+bool AppendToRing(char16_t unit);
 // The most recent line entered, terminated; touched only by the line input.
 extern wchar_t vnx_last_line[256];
 

@@ -72,7 +72,7 @@ void FreeRecord(int number, bool destroy_window) {
     }
   }
   int waiting = number + 1;
-  vnx_input_busy.compare_exchange_strong(waiting, 0);  // a line input here returns empty
+  if (vnx_input_busy.compare_exchange_strong(waiting, 0)) WakeLineInput();  // a line input here returns empty
   // The log goes with its window: its contents reach the disk now and no
   // handle is left behind for a number that may be reopened.
   CloseLog(number);
@@ -131,7 +131,17 @@ void OnPaint(HWND window, int number) {
 void OnChar(WPARAM unit) {
   if (vnx_input_busy.load() == 0) return;  // nothing waits: typed text is not kept
   if (GetKeyState(VK_CONTROL) < 0) return;
-  vnx_typed_ring.Append(char16_t(unit));
+  AppendToRing(char16_t(unit));
+}
+
+// The recall a line input asks for, on this window's thread (see WM_VNX_RECALL).
+void OnRecall() {
+  const int kind = vnx_recall_request.exchange(0);
+  if (kind == 1) {
+    for (int i = 0; i < 256 && vnx_last_line[i]; i++) AppendToRing(char16_t(vnx_last_line[i]));
+  } else if (kind == 2) {
+    PasteToRing();
+  }
 }
 
 void OnKeyDown(HWND window, int number, WPARAM key, LPARAM lp) {
@@ -140,6 +150,7 @@ void OnKeyDown(HWND window, int number, WPARAM key, LPARAM lp) {
     int none = 0;
     if (key == VK_UP) vnx_recall_request.compare_exchange_strong(none, 1);
     else if (ctrl && key == 'V') vnx_recall_request.compare_exchange_strong(none, 2);
+    WakeLineInput();
     return;
   }
   if (ctrl) {
@@ -155,13 +166,8 @@ void OnKeyDown(HWND window, int number, WPARAM key, LPARAM lp) {
     if (command) PostMessageW(window, WM_COMMAND, WPARAM(command), 0);
     return;
   }
+  if (ForwardRunControlKey(key, lp)) return;
   switch (key) {
-    case 'X':
-    case VK_ESCAPE:
-    case 'S':
-    case 'C':
-      PostMessageW(VNXMAINWINDOW, WM_KEYDOWN, key, lp);  // exit, start, stop
-      break;
     case VK_SPACE: {
       // The space this key also typed is already queued; the prompt's input
       // would take it as the command's first character.
@@ -386,6 +392,9 @@ LRESULT CALLBACK TextWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp)
     }
     case WM_CHAR:
       if (FindTextWindow(window) >= 0) OnChar(wp);
+      return 0;
+    case WM_VNX_RECALL:
+      if (FindTextWindow(window) >= 0) OnRecall();
       return 0;
     case WM_KEYDOWN: {
       int n = FindTextWindow(window);

@@ -48,6 +48,10 @@ void ResetTextTables();
 int VNX_OpenTextWindow(int number, int x, int y, int width, int height);
 int VNX_CloseTextWindow(int number);
 int VNX_SelectTextWindow(int number);
+// On the calling thread, the one of the library's windows: keeps the current
+// console when it is open (and brings it forward), else opens text window 0
+// centred on the screen. (The main window's dialogues instead ask the worker
+// for console 0 and make it current, whatever was current.)
 void EnsureTextWindow();
 void VNX_PushTextColours(int text, int background);
 void VNX_PopTextColours();
@@ -65,12 +69,9 @@ LRESULT CALLBACK TextWindowProc(HWND, UINT, WPARAM, LPARAM);
 void VNX_Printf(const char* format, ...) VNX_PRINTF_CHECK;
 void VNX_Input(char* buffer);
 void PasteToRing();
-
-// Line-input plumbing, for tests and diagnostics.
-bool AppendTypedUnit(wchar_t unit);  // false when the ring is full
-int TypedUnitCount();
-int PendingRecall();                 // 0 none, 1 replay the last line, 2 paste
-void ClearTypedRing();
+// Wakes a waiting line input, on whichever thread it runs, to look at its
+// ring and at vnx_input_busy again. Whoever cancels an input calls it.
+void WakeLineInput();
 
 // Logs and the menu.
 int VNX_StartLog(int number);

@@ -13,6 +13,7 @@
 #include "imgproc/imgproc.h"
 #include "imgproc/pure/bitmap_font.h"
 #include "support/test_runtime.h"
+#include "text/line_input_seam.h"
 #include "text/text_window.h"
 
 #include <gtest/gtest.h>
@@ -486,4 +487,32 @@ TEST_F(BeamApp, FailedOpenReportsTheCodeAndReturns) {
   EXPECT_EQ(console, "initializing...Error 11\n");
   EXPECT_TRUE(g_passes.empty());
   EXPECT_EQ(captureSlots[0].running.load(), 0);
+}
+
+// The gamma and gc buttons ask on the console; with console 0 closed (Ctrl+Q)
+// they open it again and wait for the line, rather than read a line nobody
+// typed.
+TEST_F(BeamApp, GammaAndGcPromptsReopenAClosedConsole) {
+  struct Case {
+    int button;
+    int caption_slot;
+    const char* caption;
+    long camera_gamma;  // percent x 100 of the simulated camera
+  } cases[] = {{2, 2, "gamma  1.50", 150}, {3, 3, "gc  1.50", 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    ResetSimulatedCameraSettings();
+    ASSERT_EQ(VNX_CloseTextWindow(0), 0);
+    TypeLines("1.5\n");
+    g_script = [&](int pass) {
+      if (pass == 0) PressButton(c.button);
+    };
+    RunMain(3);
+    ASSERT_EQ(g_passes.size(), 3u);
+    EXPECT_TRUE(vnx_text_windows[0].in_use) << "the prompt had no console";
+    EXPECT_EQ(g_passes[2].captions[c.caption_slot], c.caption);
+    EXPECT_EQ(TypedUnitCount(), 0) << "the typed line was not taken";
+    EXPECT_EQ(vgr_sim_gamma.load(), c.camera_gamma);
+  }
+  ResetSimulatedCameraSettings();
 }

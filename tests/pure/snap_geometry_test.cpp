@@ -64,11 +64,12 @@ TEST(SnapGeometry, TableOfDrags) {
 }
 
 TEST(SnapGeometry, OwnEntryNeverAttracts) {
-  // The dragged window's own rectangle is in the list; a 3-pixel drag must not
-  // be pulled back to it.
+  // The dragged window's own rectangle is in the list. Dragged by its width
+  // less 3, its left edge comes 3 pixels from its old right edge: it must not
+  // be pulled onto it.
   SnapRect self{500, 500, 600, 560};
   SnapList list = ListWith({self});
-  EXPECT_EQ(Snap(list, self, SnapRect{503, 503, 603, 563}), (SnapRect{503, 503, 603, 563}));
+  EXPECT_EQ(Snap(list, self, SnapRect{597, 503, 697, 563}), (SnapRect{597, 503, 697, 563}));
   // The same rectangle belonging to another window does attract.
   EXPECT_EQ(Snap(list, SnapRect{0, 0, 1, 1}, SnapRect{597, 503, 697, 563}), (SnapRect{600, 500, 700, 560}));
 }
