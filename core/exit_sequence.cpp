@@ -5,7 +5,24 @@
 
 #include "text/text_window.h"
 
+#include <algorithm>
+#include <cwchar>
+
 namespace {
+
+// A modal dialog on the worker (a file, font or colour dialog, a message box)
+// runs its own message loop and never looks at the stop flags: ask it to
+// close as its Cancel would, so the call that opened it returns and the
+// worker takes its normal way out.
+BOOL CALLBACK CloseWorkerDialog(HWND window, LPARAM) {
+  wchar_t name[16] = {};
+  if (GetClassNameW(window, name, 16) && wcscmp(name, L"#32770") == 0) PostMessageW(window, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+void CloseWorkerDialogs() {
+  if (vnx_worker_thread_id) EnumThreadWindows(vnx_worker_thread_id, CloseWorkerDialog, 0);
+}
 
 // Waits up to `limit_ms` for the worker to end, answering what other threads
 // send to this one meanwhile: a worker on its way out (a cancelled line input
@@ -21,7 +38,10 @@ bool WaitForWorkerEnd(uint32_t limit_ms) {
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // takes pending sent calls
     const uint32_t elapsed = MillisecondClock() - t0;
     if (elapsed > limit_ms) return WaitForSingleObject(worker, 0) == WAIT_OBJECT_0;
-    DWORD r = MsgWaitForMultipleObjectsEx(1, &worker, limit_ms - elapsed + 1, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+    // A dialog the worker opens meanwhile is asked to close too.
+    CloseWorkerDialogs();
+    const DWORD slice = std::min<uint32_t>(limit_ms - elapsed + 1, 50);
+    DWORD r = MsgWaitForMultipleObjectsEx(1, &worker, slice, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
     if (r == WAIT_OBJECT_0) return true;
     if (r == WAIT_FAILED) Sleep(1);
   }

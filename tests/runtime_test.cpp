@@ -216,6 +216,8 @@ enum class Waiting {
   kPickInTheApplication,    // a picking tool inside the main function
   kCommandPrompt,           // Cmd> on the idle worker (Space on a console)
   kMainWindowDialogue,      // Input Box: the main thread reads the console
+  kMessageBoxInTheApplication,  // a "Pause" box inside the main function
+  kFileDialogInTheApplication,  // the open-file dialog inside the main function
 };
 
 enum class WayOut { kX, kEscape, kExitCommand, kClose, kEndOfSession };
@@ -226,6 +228,8 @@ const char* Name(Waiting w) {
     case Waiting::kPickInTheApplication: return "pick in the application";
     case Waiting::kCommandPrompt: return "Cmd> prompt";
     case Waiting::kMainWindowDialogue: return "main window dialogue";
+    case Waiting::kMessageBoxInTheApplication: return "message box in the application";
+    case Waiting::kFileDialogInTheApplication: return "file dialog in the application";
   }
   return "";
 }
@@ -257,12 +261,27 @@ void TakeWayOut(WayOut way) {
   }
 }
 
+BOOL CALLBACK NoteDialog(HWND window, LPARAM found) {
+  wchar_t name[16] = {};
+  if (IsWindowVisible(window) && GetClassNameW(window, name, 16) && wcscmp(name, L"#32770") == 0)
+    *reinterpret_cast<bool*>(found) = true;
+  return TRUE;
+}
+
+// A dialog window (message box, common dialog) of the worker thread is showing.
+bool WorkerShowsADialog() {
+  bool found = false;
+  EnumThreadWindows(vnx_worker_thread_id, NoteDialog, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 // Whatever waits, each way out ends the program the way a plain exit does:
 // the entry returns 0, the worker returns by itself (no termination after
 // 2 s) and a running main function goes through its own stop path.
 TEST(Runtime, EveryWayOutWhileSomethingWaitsEndsCleanly) {
-  const Waiting waits[] = {Waiting::kPromptInTheApplication, Waiting::kPickInTheApplication,
-                           Waiting::kCommandPrompt, Waiting::kMainWindowDialogue};
+  const Waiting waits[] = {Waiting::kPromptInTheApplication,      Waiting::kPickInTheApplication,
+                           Waiting::kCommandPrompt,                Waiting::kMainWindowDialogue,
+                           Waiting::kMessageBoxInTheApplication, Waiting::kFileDialogInTheApplication};
   const WayOut ways[] = {WayOut::kX, WayOut::kEscape, WayOut::kExitCommand, WayOut::kClose,
                          WayOut::kEndOfSession};
   for (Waiting waiting : waits) {
@@ -280,6 +299,11 @@ TEST(Runtime, EveryWayOutWhileSomethingWaitsEndsCleanly) {
           VNX_Printf("Input gamma: ");
           char line[256] = "";
           VNX_Input(line);
+        } else if (waiting == Waiting::kMessageBoxInTheApplication) {
+          VNX_Pause("waiting for OK");
+        } else if (waiting == Waiting::kFileDialogInTheApplication) {
+          char file[260] = "";
+          ShowOpenImageDialog(file);
         } else {
           int x = 0, y = 0;
           VNX_PickPoint(0, &x, &y);
@@ -293,11 +317,15 @@ TEST(Runtime, EveryWayOutWhileSomethingWaitsEndsCleanly) {
       EntryRun run;
       run.Start();
       ASSERT_TRUE(WaitFor([] { return vnx_text_windows[0].in_use && vnx_images[0].in_use; }));
+      const bool dialog = waiting == Waiting::kMessageBoxInTheApplication ||
+                          waiting == Waiting::kFileDialogInTheApplication;
       const bool in_main =
-          waiting == Waiting::kPromptInTheApplication || waiting == Waiting::kPickInTheApplication;
+          waiting == Waiting::kPromptInTheApplication || waiting == Waiting::kPickInTheApplication || dialog;
       switch (waiting) {
         case Waiting::kPromptInTheApplication:
         case Waiting::kPickInTheApplication:
+        case Waiting::kMessageBoxInTheApplication:
+        case Waiting::kFileDialogInTheApplication:
           run.Key('S');
           break;
         case Waiting::kCommandPrompt:
@@ -308,6 +336,7 @@ TEST(Runtime, EveryWayOutWhileSomethingWaitsEndsCleanly) {
           break;
       }
       ASSERT_TRUE(WaitFor([&] {
+        if (dialog) return WorkerShowsADialog();
         return waiting == Waiting::kPickInTheApplication ? vnx_picking.load() != 0 : vnx_input_busy.load() != 0;
       }));
       auto t0 = std::chrono::steady_clock::now();
