@@ -28,7 +28,8 @@ struct IsoFrame {
 // Largest side and pixel count the analysis takes (its sums stay exact within them).
 constexpr int kIsoMaxSide = 32767;
 constexpr int64_t kIsoMaxPixels = int64_t(1) << 27;
-// Passes over the rectangle before the analysis gives up settling.
+// Estimates before the analysis gives up settling: the first one over the
+// whole frame and then passes over the rectangle.
 constexpr int kIsoMaxPasses = 25;
 
 enum class IsoStatus : int {
@@ -58,7 +59,7 @@ struct IsoResult {
   double ellipticity = 0;            // minor / major
   // Background level and noise (population standard deviation), in units of L.
   double background = 0, noise = 0;
-  int passes = 0;                    // passes over the rectangle
+  int passes = 0;                    // estimates made: the first one and the passes over the rectangle
   double saturatedPercent = 0;       // pixels with R, G or B at 255 (before the table)
 };
 

@@ -145,6 +145,21 @@ Shape ShapeOf(const MomentSums& s, double background);
 LevelStats SumCorners(const IsoFrame& f);
 IsoResult Finish(const IsoFrame& f, const Shape& shape, IsoResult r);
 
+// The plain version's sums: every step looks at every pixel of the frame,
+// computes its level from the pixel word and tests it on its own.
+class PlainSummer {
+ public:
+  explicit PlainSummer(const IsoFrame& f) : f_(f) {}
+  void Background(int limit, LevelStats* below, int64_t* saturated);
+  void Thresholded(int cut, MomentSums* sums);
+  void InRect(const Rect& rect, MomentSums* sums);
+
+ private:
+  template <class Takes>
+  void ForEachPixel(MomentSums* sums, const Takes& takes);
+  const IsoFrame& f_;
+};
+
 template <class Summer>
 IsoResult RunIso(const IsoFrame& f, Summer* summer) {
   IsoResult r;
@@ -164,14 +179,16 @@ IsoResult RunIso(const IsoFrame& f, Summer* summer) {
   r.background = Mean(below);
   r.noise = Deviation(below);
 
+  // The first estimate is the first of at most kIsoMaxPasses passes.
   MomentSums first;
   summer->Thresholded(NoiseCut(r.background, r.noise), &first);
   Shape shape = ShapeOf(first, r.background);
+  r.passes = 1;
   if (shape.status != IsoStatus::kOk) {
     r.status = shape.status;
     return r;
   }
-  for (int pass = 1;; ++pass) {
+  for (int pass = 2;; ++pass) {
     const Rect rect{shape.xc, shape.yc, std::cos(shape.theta), std::sin(shape.theta), 1.5 * shape.major,
                     1.5 * shape.minor};
     MomentSums sums;
