@@ -2,10 +2,13 @@
 //
 // The fast version turns the frame into one 16-bit level per pixel (L - 32768,
 // so that SSE2's signed 16-bit multiply-adds take it) in a single pass that
-// also sums the background, then sums rows: each pass over the rectangle
-// takes only the run of pixels of each row that lies inside, and the
-// moments of a run come from sums of L, L x and L x^2 along it, all exact
-// integers. The counts and geometry of a run are closed forms.
+// also sums the background and notes the extremes of each block of 64
+// pixels of a row. The first estimate then looks only at the blocks that
+// reach the noise cut. Each pass over the rectangle takes the run of pixels
+// of each row that lies inside: its whole blocks from the row's prefix sums
+// (made when the row is first needed), the ends pixel by pixel. The moments
+// of a run come from sums of L, L x and L x^2 along it, all exact integers;
+// the counts and geometry of a run are closed forms.
 #include "app/pure/iso_private.h"
 
 #include <algorithm>
@@ -179,36 +182,90 @@ namespace {
 using iso::LevelStats;
 using iso::MomentSums;
 using iso::Rect;
+using BlockLevels = IsoWorkspace::BlockLevels;
 
 constexpr int kLevelOffset = 32768;
+// Pixels per block of a row: the unit of the level extremes and of the
+// prefix sums. Within a block the positions 0..63 and their squares fit the
+// 16-bit lanes of SSE2's multiply-adds.
+constexpr int kBlock = 64;
+
+int BlocksPerRow(int width) { return (width + kBlock - 1) / kBlock; }
 
 // Sums over a run of a row in absolute x: of S = L - 32768 (s0, s1, s2 for
-// S, S x, S x^2) and, for a threshold, of the pixels taken (n0, n1, n2).
+// S, S x, S x^2) and of the pixels taken (n0, n1, n2).
 struct RunSums {
   int64_t s0 = 0, s1 = 0, s2 = 0;
   int64_t n0 = 0, n1 = 0, n2 = 0;
 };
 
-// Sum of x and of x^2 for x = a..b (0 <= a <= b).
+// Sum of x and of x^2 for x = 0..n.
 inline int64_t SumTo(int64_t n) { return n * (n + 1) / 2; }
 inline int64_t SquaresTo(int64_t n) { return n * (n + 1) * (2 * n + 1) / 6; }
 
-// A row's sums into the frame's, shifted to coordinates relative to the middle.
-void AddRun(MomentSums* m, int y_rel, int ox, const RunSums& r) {
-  // Sums of L from sums of S: L = S + 32768 on every pixel taken.
-  const int64_t l0 = r.s0 + kLevelOffset * r.n0;
-  const int64_t l1 = r.s1 + kLevelOffset * r.n1;
-  const int64_t l2 = r.s2 + kLevelOffset * r.n2;
-  const int64_t o = ox;
-  m->AddRow(y_rel, l0, l1 - o * l0, l2 - 2 * o * l1 + o * o * l0, r.n0, r.n1 - o * r.n0,
-            r.n2 - 2 * o * r.n1 + o * o * r.n0);
+// The counts of every pixel x0..x1.
+void CountRun(int x0, int x1, RunSums* r) {
+  r->n0 += int64_t(x1) - x0 + 1;
+  r->n1 += SumTo(x1) - SumTo(int64_t(x0) - 1);
+  r->n2 += SquaresTo(x1) - SquaresTo(int64_t(x0) - 1);
 }
+
+// A step's rows, summed in 64-bit integers for as many rows as cannot
+// overflow them, then moved into the exact wide sums.
+class RowMoments {
+ public:
+  RowMoments(const IsoFrame& f, MomentSums* out) : out_(out) {
+    // The most a row adds to any sum, in coordinates relative to the middle.
+    const double reach = std::max(f.width, f.height) / 2 + 1.0;
+    const double rows = 9.0e18 / (65025.0 * f.width * reach * reach);
+    rows_ = rows >= double(1 << 30) ? 1 << 30 : std::max(1, int(rows));
+  }
+  // Row y (relative) from sums in absolute x, whose origin is at relative -ox.
+  void Add(int64_t y, int64_t ox, const RunSums& r) {
+    // Sums of L from sums of S: L = S + 32768 on every pixel taken.
+    const int64_t l0 = r.s0 + kLevelOffset * r.n0;
+    const int64_t l1 = r.s1 + kLevelOffset * r.n1;
+    const int64_t l2 = r.s2 + kLevelOffset * r.n2;
+    const int64_t r0 = l0, r1 = l1 - ox * l0, r2 = l2 - 2 * ox * l1 + ox * ox * l0;
+    const int64_t c0 = r.n0, c1 = r.n1 - ox * r.n0, c2 = r.n2 - 2 * ox * r.n1 + ox * ox * r.n0;
+    level_[iso::k00] += r0;
+    level_[iso::k10] += r1;
+    level_[iso::k20] += r2;
+    level_[iso::k01] += y * r0;
+    level_[iso::k11] += y * r1;
+    level_[iso::k02] += y * y * r0;
+    count_[iso::k00] += c0;
+    count_[iso::k10] += c1;
+    count_[iso::k20] += c2;
+    count_[iso::k01] += y * c0;
+    count_[iso::k11] += y * c1;
+    count_[iso::k02] += y * y * c0;
+    if (++rows_in_ == rows_) Flush();
+  }
+  void Flush() {
+    for (int k = 0; k < iso::kMoments; ++k) {
+      out_->level[k].Add(level_[k]);
+      out_->count[k].Add(count_[k]);
+      level_[k] = count_[k] = 0;
+    }
+    rows_in_ = 0;
+  }
+
+ private:
+  MomentSums* out_;
+  int64_t level_[iso::kMoments] = {}, count_[iso::kMoments] = {};
+  int rows_in_ = 0, rows_ = 1;
+};
 
 inline bool IsSaturated(uint32_t p) {
   return (p & 0xFF) == 0xFF || (p & 0xFF00) == 0xFF00 || (p & 0xFF0000) == 0xFF0000;
 }
 
-using RowExtremes = IsoWorkspace::RowLevels;
+int CountSaturated(const uint32_t* px, int width) {
+  int n = 0;
+  for (int x = 0; x < width; ++x) n += IsSaturated(px[x]);
+  return n;
+}
 
 bool UseSse2() {
 #if ISO_SSE2
@@ -218,7 +275,9 @@ bool UseSse2() {
 #endif
 }
 
-// Runs of S without SIMD.
+// Sums of S, S x, S x^2 over x0..x1 (within one stretch of at most 64
+// pixels or more) without SIMD; with kThreshold only the levels at or above
+// cut_s, and their counts.
 template <bool kThreshold>
 void RunPlain(const int16_t* row, int x0, int x1, int cut_s, RunSums* out) {
   for (int x = x0; x <= x1; ++x) {
@@ -235,10 +294,30 @@ void RunPlain(const int16_t* row, int x0, int x1, int cut_s, RunSums* out) {
   }
 }
 
+// One row's levels without SIMD: S from the pixels (or, with a table, already
+// in `row`), the background sums, the blocks' extremes and the saturation.
+void RowPlain(const uint32_t* px, int16_t* row, int width, int limit, bool levels_done, LevelStats* bg,
+              BlockLevels* blocks, int64_t* saturated) {
+  for (int b0 = 0, b = 0; b0 < width; b0 += kBlock, ++b) {
+    const int b1 = std::min(b0 + kBlock, width);
+    int hi = -32768, lo = 32767;
+    for (int x = b0; x < b1; ++x) {
+      if (!levels_done) row[x] = int16_t(int(PixelWeightedSum(px[x], nullptr)) - kLevelOffset);
+      const int l = row[x] + kLevelOffset;
+      if (l <= limit) bg->Add(l);
+      hi = std::max(hi, int(row[x]));
+      lo = std::min(lo, int(row[x]));
+    }
+    blocks[b].min = int16_t(lo);
+    blocks[b].max = int16_t(hi);
+  }
+  *saturated += CountSaturated(px, width);
+}
+
 #if ISO_SSE2
 
-// Positions 0..63 within a stretch of 64 pixels and their squares, and masks
-// for the last, partial block of a run.
+// Positions 0..63 within a block and their squares, and masks for the last,
+// partial group of a run.
 struct alignas(16) IndexTables {
   int16_t index[64];
   int16_t square[64];
@@ -259,14 +338,20 @@ inline int64_t Lanes64(__m128i v) {
   return int64_t(lane[0]) + lane[1] + lane[2] + lane[3];
 }
 
-// Runs of S, 64 pixels a stretch. Within a stretch the positions i = 0..63
-// fit 16 bits (and i^2 too), so pmaddwd gives S i and S i^2 in 32-bit lanes
-// without overflow (|S| <= 32768, sum over a lane < 2^31); each stretch is
-// then moved to its place in 64 bits.
+inline int64_t Lanes64x2(__m128i v) {
+  alignas(16) int64_t lane[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lane), v);
+  return lane[0] + lane[1];
+}
+
+// Sums of S over x0..x1, 64 pixels a stretch. Within a stretch the positions
+// i = 0..63 fit 16 bits (and i^2 too), so pmaddwd gives S i and S i^2 in
+// 32-bit lanes without overflow (|S| <= 32768, sum over a lane < 2^31); each
+// stretch is then moved to its place in 64 bits. With kThreshold only the
+// levels at or above cut_s (> -32768), with their counts.
 template <bool kThreshold>
 void RunSse2(const int16_t* row, int x0, int x1, int cut_s, RunSums* out) {
   const __m128i ones = _mm_set1_epi16(1);
-  // cut_s is above -32768 here: a cut that takes every pixel is a plain run.
   const __m128i below_cut = _mm_set1_epi16(int16_t(cut_s - 1));
   for (int q = x0; q <= x1; q += 64) {
     const int end = std::min(q + 63, x1);
@@ -326,60 +411,89 @@ inline __m128i WeightedSum4(__m128i p) {
   return _mm_add_epi32(rb, g);
 }
 
-inline int64_t Lanes64x2(__m128i v) {
-  alignas(16) int64_t lane[2];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lane), v);
-  return lane[0] + lane[1];
+inline int16_t HorizontalMax(__m128i v) {
+  v = _mm_max_epi16(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+  v = _mm_max_epi16(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+  v = _mm_max_epi16(v, _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)));
+  return int16_t(_mm_cvtsi128_si32(v));
+}
+
+inline int16_t HorizontalMin(__m128i v) {
+  v = _mm_min_epi16(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+  v = _mm_min_epi16(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+  v = _mm_min_epi16(v, _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)));
+  return int16_t(_mm_cvtsi128_si32(v));
 }
 
 // One row in one go: the levels S (computed from the pixels with kFromPixels,
-// else read from `row`, where a table has put them), the row's extremes, its
-// saturation and the background sums of the levels at or below the limit.
-// With kSmall (limit <= 32767) the sums are of L itself, which then fits a
-// signed 16-bit lane: its squares come two by two from pmaddwd (at most
-// 2 * 32767^2 < 2^31) and add up in 32-bit lanes for `chunk` blocks before
-// they move to 64 bits. Otherwise they are of S, moved every block.
+// else read from `row`, where a table has put them), the extremes of each
+// block, the row's saturation and the background sums of the levels at or
+// below the limit. With kSmall (limit <= 32767) the sums are of L itself,
+// which then fits a signed 16-bit lane: its squares come two by two from
+// pmaddwd (at most 2 * 32767^2 < 2^31) and add up in 32-bit lanes for
+// `chunk` groups of 8 before they move to 64 bits. Otherwise they are of S,
+// moved every group.
 template <bool kSmall, bool kFromPixels>
-void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, LevelStats* bg, RowExtremes* ext,
+void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, LevelStats* bg, BlockLevels* blocks,
              bool* saturated) {
   const __m128i ones = _mm_set1_epi16(1);
   const __m128i flip = _mm_set1_epi16(int16_t(-32768));
   const __m128i lim = _mm_set1_epi16(int16_t(limit - kLevelOffset));
   const __m128i offset = _mm_set1_epi32(kLevelOffset);
   const __m128i zero = _mm_setzero_si128();
-  __m128i top = _mm_set1_epi16(int16_t(-32768)), bottom = _mm_set1_epi16(32767), bytes = zero;
-  __m128i count = zero, sum = zero, squares = zero, squares64 = zero;
-  int blocks = 0, x = 0;
-  for (; x + 8 <= width; x += 8) {
-    __m128i s;
-    if (kFromPixels) {
-      const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
-      const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x + 4));
-      bytes = _mm_max_epu8(bytes, _mm_max_epu8(p0, p1));
-      s = _mm_packs_epi32(_mm_sub_epi32(WeightedSum4(p0), offset), _mm_sub_epi32(WeightedSum4(p1), offset));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), s);
-    } else {
-      s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+  __m128i bytes = zero, count = zero, sum = zero, squares = zero, squares64 = zero;
+  int groups = 0;
+  LevelStats tail;
+  for (int b0 = 0, b = 0; b0 < width; b0 += kBlock, ++b) {
+    const int b1 = std::min(b0 + kBlock, width);
+    __m128i top = _mm_set1_epi16(int16_t(-32768)), bottom = _mm_set1_epi16(32767);
+    int x = b0;
+    for (; x + 8 <= b1; x += 8) {
+      __m128i s;
+      if (kFromPixels) {
+        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
+        const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x + 4));
+        bytes = _mm_max_epu8(bytes, _mm_max_epu8(p0, p1));
+        s = _mm_packs_epi32(_mm_sub_epi32(WeightedSum4(p0), offset), _mm_sub_epi32(WeightedSum4(p1), offset));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), s);
+      } else {
+        s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      }
+      top = _mm_max_epi16(top, s);
+      bottom = _mm_min_epi16(bottom, s);
+      const __m128i above = _mm_cmpgt_epi16(s, lim);
+      const __m128i v = _mm_andnot_si128(above, kSmall ? _mm_xor_si128(s, flip) : s);
+      count = _mm_add_epi16(count, _mm_andnot_si128(above, ones));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(v, ones));
+      squares = _mm_add_epi32(squares, _mm_madd_epi16(v, v));
+      if (++groups == chunk) {
+        squares64 = _mm_add_epi64(squares64, _mm_unpacklo_epi32(squares, zero));
+        squares64 = _mm_add_epi64(squares64, _mm_unpackhi_epi32(squares, zero));
+        squares = zero;
+        groups = 0;
+      }
     }
-    top = _mm_max_epi16(top, s);
-    bottom = _mm_min_epi16(bottom, s);
-    const __m128i above = _mm_cmpgt_epi16(s, lim);
-    const __m128i v = _mm_andnot_si128(above, kSmall ? _mm_xor_si128(s, flip) : s);
-    count = _mm_add_epi16(count, _mm_andnot_si128(above, ones));
-    sum = _mm_add_epi32(sum, _mm_madd_epi16(v, ones));
-    squares = _mm_add_epi32(squares, _mm_madd_epi16(v, v));
-    if (++blocks == chunk) {
-      squares64 = _mm_add_epi64(squares64, _mm_unpacklo_epi32(squares, zero));
-      squares64 = _mm_add_epi64(squares64, _mm_unpackhi_epi32(squares, zero));
-      squares = zero;
-      blocks = 0;
+    int hi = x > b0 ? HorizontalMax(top) : -32768, lo = x > b0 ? HorizontalMin(bottom) : 32767;
+    for (; x < b1; ++x) {
+      if (kFromPixels) {
+        row[x] = int16_t(int(PixelWeightedSum(px[x], nullptr)) - kLevelOffset);
+        *saturated |= IsSaturated(px[x]);
+      }
+      const int l = row[x] + kLevelOffset;
+      if (l <= limit) tail.Add(l);
+      hi = std::max(hi, int(row[x]));
+      lo = std::min(lo, int(row[x]));
     }
+    blocks[b].min = int16_t(lo);
+    blocks[b].max = int16_t(hi);
   }
   squares64 = _mm_add_epi64(squares64, _mm_unpacklo_epi32(squares, zero));
   squares64 = _mm_add_epi64(squares64, _mm_unpackhi_epi32(squares, zero));
   const int64_t n = Lanes64(_mm_madd_epi16(count, ones));
   const int64_t sv = Lanes64(sum), qv = Lanes64x2(squares64);
-  bg->n += n;
+  bg->n += n + tail.n;
+  bg->sum += tail.sum;
+  bg->squares += tail.squares;
   if (kSmall) {
     bg->sum += sv;
     bg->squares += qv;
@@ -387,26 +501,7 @@ void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, 
     bg->sum += sv + int64_t(kLevelOffset) * n;
     bg->squares += qv + 2 * int64_t(kLevelOffset) * sv + int64_t(kLevelOffset) * kLevelOffset * n;
   }
-  if (kFromPixels) *saturated = SaturatedByte(bytes);
-  top = _mm_max_epi16(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(1, 0, 3, 2)));
-  top = _mm_max_epi16(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
-  top = _mm_max_epi16(top, _mm_shufflelo_epi16(top, _MM_SHUFFLE(2, 3, 0, 1)));
-  bottom = _mm_min_epi16(bottom, _mm_shuffle_epi32(bottom, _MM_SHUFFLE(1, 0, 3, 2)));
-  bottom = _mm_min_epi16(bottom, _mm_shuffle_epi32(bottom, _MM_SHUFFLE(2, 3, 0, 1)));
-  bottom = _mm_min_epi16(bottom, _mm_shufflelo_epi16(bottom, _MM_SHUFFLE(2, 3, 0, 1)));
-  int hi = int16_t(_mm_cvtsi128_si32(top)), lo = int16_t(_mm_cvtsi128_si32(bottom));
-  for (; x < width; ++x) {
-    if (kFromPixels) {
-      row[x] = int16_t(int(PixelWeightedSum(px[x], nullptr)) - kLevelOffset);
-      *saturated |= IsSaturated(px[x]);
-    }
-    const int l = row[x] + kLevelOffset;
-    if (l <= limit) bg->Add(l);
-    hi = std::max(hi, int(row[x]));
-    lo = std::min(lo, int(row[x]));
-  }
-  ext->max = int16_t(hi);
-  ext->min = int16_t(lo);
+  if (kFromPixels) *saturated |= SaturatedByte(bytes);
 }
 
 bool AnySaturatedSse2(const uint32_t* px, int width) {
@@ -420,22 +515,60 @@ bool AnySaturatedSse2(const uint32_t* px, int width) {
 
 #endif
 
-int CountSaturated(const uint32_t* px, int width) {
-  int n = 0;
-  for (int x = 0; x < width; ++x) n += IsSaturated(px[x]);
-  return n;
-}
+// The run of row y (relative) inside the rectangle, as RectRowSpan finds it,
+// mostly without its search: the four sides' crossings of the row give a
+// run, which stands when its ends are inside and the pixels beyond them are
+// not (the pixels of a row inside form one run).
+class RectRows {
+ public:
+  explicit RectRows(const Rect& r) : r_(r) {
+    inv_c_ = r.c != 0 ? 1 / r.c : 0;
+    inv_s_ = r.s != 0 ? 1 / r.s : 0;
+  }
+  bool Span(int y, int xlo, int xhi, int* x0, int* x1) const {
+    const double dy = double(y) - r_.yc;
+    double lo = xlo, hi = xhi;
+    if (r_.c != 0) {   // along the axis: between -a and a
+      const double t1 = r_.xc + (-r_.a - dy * r_.s) * inv_c_, t2 = r_.xc + (r_.a - dy * r_.s) * inv_c_;
+      lo = std::max(lo, std::min(t1, t2));
+      hi = std::min(hi, std::max(t1, t2));
+    }
+    if (r_.s != 0) {   // across it: between -b and b
+      const double t1 = r_.xc + (dy * r_.c - r_.b) * inv_s_, t2 = r_.xc + (dy * r_.c + r_.b) * inv_s_;
+      lo = std::max(lo, std::min(t1, t2));
+      hi = std::min(hi, std::max(t1, t2));
+    }
+    if (lo <= hi) {   // also false for NaN
+      const int a = int(std::ceil(lo)), b = int(std::floor(hi));
+      if (a <= b && iso::InsideRect(r_, a, y) && iso::InsideRect(r_, b, y) &&
+          (a == xlo || !iso::InsideRect(r_, a - 1, y)) && (b == xhi || !iso::InsideRect(r_, b + 1, y))) {
+        *x0 = a;
+        *x1 = b;
+        return true;
+      }
+    }
+    return iso::RectRowSpan(r_, y, xlo, xhi, x0, x1);
+  }
+
+ private:
+  Rect r_;
+  double inv_c_, inv_s_;
+};
 
 class FastSummer {
  public:
-  FastSummer(const IsoFrame& f, IsoWorkspace* w) : f_(f), w_(w), sse2_(UseSse2()) {}
+  FastSummer(const IsoFrame& f, IsoWorkspace* w)
+      : f_(f), w_(w), sse2_(UseSse2()), blocks_per_row_(BlocksPerRow(f.width)) {}
 
   void Background(int limit, LevelStats* below, int64_t* saturated) {
     const int W = f_.width, H = f_.height;
-    // Room behind the last row: the SIMD runs read whole blocks.
+    // Room behind the last row: the SIMD runs read whole groups of 8.
     const size_t need = size_t(W) * size_t(H) + 16;
     if (w_->levels.size() < need) w_->levels.resize(need);
-    if (w_->rows.size() < size_t(H)) w_->rows.resize(size_t(H));
+    const size_t blocks = size_t(blocks_per_row_) * size_t(H);
+    if (w_->blocks.size() < blocks) w_->blocks.resize(blocks);
+    if (w_->prefix.size() < (blocks + H) * 3) w_->prefix.resize((blocks + H) * 3);
+    w_->prefix_made.assign(size_t(H), 0);
     const uint16_t* folded = f_.table ? Folded() : nullptr;
 #if ISO_SSE2
     int chunk = 1;
@@ -447,8 +580,8 @@ class FastSummer {
 #endif
     for (int y = 0; y < H; ++y) {
       const uint32_t* px = f_.pixels + size_t(y) * size_t(f_.stride);
-      int16_t* out = w_->levels.data() + size_t(y) * size_t(W);
-      RowExtremes& ext = w_->rows[size_t(y)];
+      int16_t* out = Row(y);
+      BlockLevels* bl = w_->blocks.data() + size_t(y) * size_t(blocks_per_row_);
       if (folded) {
         for (int x = 0; x < W; ++x) {
           const uint32_t p = px[x];
@@ -461,81 +594,144 @@ class FastSummer {
         if (folded) {
           saturated_row = AnySaturatedSse2(px, W);
           if (limit <= 32767)
-            RowSse2<true, false>(px, out, W, limit, chunk, below, &ext, nullptr);
+            RowSse2<true, false>(px, out, W, limit, chunk, below, bl, nullptr);
           else
-            RowSse2<false, false>(px, out, W, limit, 1, below, &ext, nullptr);
+            RowSse2<false, false>(px, out, W, limit, 1, below, bl, nullptr);
         } else {
           if (limit <= 32767)
-            RowSse2<true, true>(px, out, W, limit, chunk, below, &ext, &saturated_row);
+            RowSse2<true, true>(px, out, W, limit, chunk, below, bl, &saturated_row);
           else
-            RowSse2<false, true>(px, out, W, limit, 1, below, &ext, &saturated_row);
+            RowSse2<false, true>(px, out, W, limit, 1, below, bl, &saturated_row);
         }
         if (saturated_row) *saturated += CountSaturated(px, W);
         continue;
       }
 #endif
-      if (!folded)
-        for (int x = 0; x < W; ++x) out[x] = int16_t(int(PixelWeightedSum(px[x], nullptr)) - kLevelOffset);
-      *saturated += CountSaturated(px, W);
-      int hi = -32768, lo = 32767;
-      for (int x = 0; x < W; ++x) {
-        const int l = out[x] + kLevelOffset;
-        if (l <= limit) below->Add(l);
-        hi = std::max(hi, int(out[x]));
-        lo = std::min(lo, int(out[x]));
-      }
-      ext.max = int16_t(hi);
-      ext.min = int16_t(lo);
+      RowPlain(px, out, W, limit, folded != nullptr, below, bl, saturated);
     }
   }
 
   void Thresholded(int cut, MomentSums* sums) {
     if (cut > 65025) return;
     const int cut_s = cut - kLevelOffset;
-    const int ox = f_.width / 2, oy = f_.height / 2;
+    const int W = f_.width, ox = f_.width / 2, oy = f_.height / 2;
+    RowMoments rows(f_, sums);
     for (int y = 0; y < f_.height; ++y) {
-      const RowExtremes& ext = w_->rows[size_t(y)];
-      if (ext.max < cut_s) continue;
-      if (ext.min >= cut_s) {   // the whole row
-        Run(y, 0, f_.width - 1, sums);
-        continue;
-      }
-      const int16_t* row = w_->levels.data() + size_t(y) * size_t(f_.width);
+      const BlockLevels* bl = w_->blocks.data() + size_t(y) * size_t(blocks_per_row_);
+      const int16_t* row = Row(y);
       RunSums r;
-#if ISO_SSE2
-      if (sse2_)
-        RunSse2<true>(row, 0, f_.width - 1, cut_s, &r);
-      else
-#endif
-        RunPlain<true>(row, 0, f_.width - 1, cut_s, &r);
-      AddRun(sums, y - oy, ox, r);
+      bool any = false;
+      for (int b = 0; b < blocks_per_row_; ++b) {
+        if (bl[b].max < cut_s) continue;
+        any = true;
+        const int x0 = b * kBlock, x1 = std::min(x0 + kBlock - 1, W - 1);
+        if (bl[b].min >= cut_s) {   // the whole block
+          Sum<false>(row, x0, x1, 0, &r);
+          CountRun(x0, x1, &r);
+        } else {
+          Sum<true>(row, x0, x1, cut_s, &r);
+        }
+      }
+      if (any) rows.Add(y - oy, ox, r);
     }
+    rows.Flush();
   }
 
   void InRect(const Rect& rect, MomentSums* sums) {
-    const int ox = f_.width / 2, oy = f_.height / 2;
-    for (int y = 0; y < f_.height; ++y) {
+    const int W = f_.width, H = f_.height, ox = W / 2, oy = H / 2;
+    // The rows the rectangle reaches, with a row to spare either side.
+    const double reach = std::fabs(rect.a * rect.s) + std::fabs(rect.b * rect.c) + 1;
+    const int y0 = ClampRow(std::floor(rect.yc - reach) + oy), y1 = ClampRow(std::ceil(rect.yc + reach) + oy);
+    const RectRows rows(rect);
+    RowMoments moments(f_, sums);
+    for (int y = y0; y <= y1; ++y) {
       int x0, x1;
-      if (!iso::RectRowSpan(rect, y - oy, -ox, f_.width - 1 - ox, &x0, &x1)) continue;
-      Run(y, x0 + ox, x1 + ox, sums);
+      if (!rows.Span(y - oy, -ox, W - 1 - ox, &x0, &x1)) continue;
+      RunSums r;
+      Span(y, x0 + ox, x1 + ox, &r);
+      CountRun(x0 + ox, x1 + ox, &r);
+      moments.Add(y - oy, ox, r);
     }
+    moments.Flush();
   }
 
  private:
-  // Every pixel x0..x1 of row y (absolute).
-  void Run(int y, int x0, int x1, MomentSums* sums) {
-    const int16_t* row = w_->levels.data() + size_t(y) * size_t(f_.width);
-    RunSums r;
+  int16_t* Row(int y) { return w_->levels.data() + size_t(y) * size_t(f_.width); }
+
+  int ClampRow(double y) const {
+    if (!(y >= 0)) return 0;
+    if (y >= f_.height - 1) return f_.height - 1;
+    return int(y);
+  }
+
+  template <bool kThreshold>
+  void Sum(const int16_t* row, int x0, int x1, int cut_s, RunSums* r) const {
 #if ISO_SSE2
-    if (sse2_)
-      RunSse2<false>(row, x0, x1, 0, &r);
-    else
+    if (sse2_) {
+      RunSse2<kThreshold>(row, x0, x1, cut_s, r);
+      return;
+    }
 #endif
-      RunPlain<false>(row, x0, x1, 0, &r);
-    r.n0 = int64_t(x1) - x0 + 1;
-    r.n1 = SumTo(x1) - SumTo(int64_t(x0) - 1);
-    r.n2 = SquaresTo(x1) - SquaresTo(int64_t(x0) - 1);
-    AddRun(sums, y - f_.height / 2, f_.width / 2, r);
+    RunPlain<kThreshold>(row, x0, x1, cut_s, r);
+  }
+
+  // Sums of S, S x, S x^2 over the blocks of row y before each block, made
+  // when the row is first needed.
+  const int64_t* Prefix(int y) {
+    int64_t* p = w_->prefix.data() + size_t(y) * size_t(blocks_per_row_ + 1) * 3;
+    if (w_->prefix_made[size_t(y)]) return p;
+    const int16_t* row = Row(y);
+    p[0] = p[1] = p[2] = 0;
+    for (int b = 0; b < blocks_per_row_; ++b) {
+      RunSums r;
+      Sum<false>(row, b * kBlock, std::min(b * kBlock + kBlock - 1, f_.width - 1), 0, &r);
+      p[3 * b + 3] = p[3 * b] + r.s0;
+      p[3 * b + 4] = p[3 * b + 1] + r.s1;
+      p[3 * b + 5] = p[3 * b + 2] + r.s2;
+    }
+    w_->prefix_made[size_t(y)] = 1;
+    return p;
+  }
+
+  // Sums of S over x0..x1 of row y: whole blocks from the row's prefix sums,
+  // the parts of blocks at either end pixel by pixel, or, when less than half
+  // of a block lies outside the run, the whole block less that part.
+  void Span(int y, int x0, int x1, RunSums* r) {
+    const int16_t* row = Row(y);
+    const int b0 = x0 / kBlock, b1 = x1 / kBlock;
+    if (b1 - b0 < 2) {   // within two blocks: pixel by pixel
+      Sum<false>(row, x0, x1, 0, r);
+      return;
+    }
+    const int64_t* p = Prefix(y);
+    int first = b0, last = b1;   // whole blocks first..last
+    const int before = x0 - b0 * kBlock;
+    if (before > kBlock / 2) {
+      first = b0 + 1;
+      Sum<false>(row, x0, first * kBlock - 1, 0, r);
+    } else if (before > 0) {
+      RunSums part;
+      Sum<false>(row, b0 * kBlock, x0 - 1, 0, &part);
+      Subtract(part, r);
+    }
+    const int block_end = std::min(b1 * kBlock + kBlock - 1, f_.width - 1), after = block_end - x1;
+    if (after > kBlock / 2) {
+      last = b1 - 1;
+      Sum<false>(row, b1 * kBlock, x1, 0, r);
+    } else if (after > 0) {
+      RunSums part;
+      Sum<false>(row, x1 + 1, block_end, 0, &part);
+      Subtract(part, r);
+    }
+    r->s0 += p[3 * last + 3] - p[3 * first];
+    r->s1 += p[3 * last + 4] - p[3 * first + 1];
+    r->s2 += p[3 * last + 5] - p[3 * first + 2];
+  }
+
+  static void Subtract(const RunSums& part, RunSums* r) {
+    r->s0 -= part.s0;
+    r->s1 -= part.s1;
+    r->s2 -= part.s2;
   }
 
   // The correction table folded into the weights, kept while the table stays the same.
@@ -555,6 +751,7 @@ class FastSummer {
   const IsoFrame& f_;
   IsoWorkspace* w_;
   bool sse2_;
+  int blocks_per_row_;
 };
 
 }  // namespace

@@ -67,10 +67,12 @@ struct IsoResult {
 // once it has seen a frame of the largest size.
 struct IsoWorkspace {
   std::vector<int16_t> levels;       // L - 32768 of every pixel, rows packed
-  struct RowLevels {
+  struct BlockLevels {
     int16_t min, max;
   };
-  std::vector<RowLevels> rows;       // smallest and largest level of each row
+  std::vector<BlockLevels> blocks;   // smallest and largest level of each block of 64 pixels of a row
+  std::vector<int64_t> prefix;       // per row: sums of the blocks before each block, made when first needed
+  std::vector<uint8_t> prefix_made;  // per row: its prefix sums are there for this frame
   uint8_t table[256] = {};           // the table `folded` was made for
   bool folded_valid = false;
   std::vector<uint16_t> folded;      // 149 t[G] + 29 t[B] at G << 8 | B, then 77 t[R]
