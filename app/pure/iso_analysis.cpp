@@ -182,7 +182,6 @@ namespace {
 using iso::LevelStats;
 using iso::MomentSums;
 using iso::Rect;
-using BlockLevels = IsoWorkspace::BlockLevels;
 
 constexpr int kLevelOffset = 32768;
 // Pixels per block of a row: the unit of the level extremes and of the
@@ -192,26 +191,36 @@ constexpr int kBlock = 64;
 
 int BlocksPerRow(int width) { return (width + kBlock - 1) / kBlock; }
 
-// Sums over a run of a row in absolute x: of S = L - 32768 (s0, s1, s2 for
-// S, S x, S x^2) and of the pixels taken (n0, n1, n2).
+// The sums of a step are exact integers in either number type: in int64_t
+// always, in double while every sum a frame can reach stays below 2^53
+// (which holds for the camera's 640 x 480 frames, where double arithmetic
+// is the faster on 32-bit x86).
+template <class Num>
 struct RunSums {
-  int64_t s0 = 0, s1 = 0, s2 = 0;
-  int64_t n0 = 0, n1 = 0, n2 = 0;
+  // Over a run of a row in absolute x: of S = L - 32768 (s0, s1, s2 for S,
+  // S x, S x^2) and of the pixels taken (n0, n1, n2).
+  Num s0 = 0, s1 = 0, s2 = 0;
+  Num n0 = 0, n1 = 0, n2 = 0;
 };
 
-// Sum of x and of x^2 for x = 0..n.
-inline int64_t SumTo(int64_t n) { return n * (n + 1) / 2; }
-inline int64_t SquaresTo(int64_t n) { return n * (n + 1) * (2 * n + 1) / 6; }
-
-// The counts of every pixel x0..x1.
-void CountRun(int x0, int x1, RunSums* r) {
-  r->n0 += int64_t(x1) - x0 + 1;
-  r->n1 += SumTo(x1) - SumTo(int64_t(x0) - 1);
-  r->n2 += SquaresTo(x1) - SquaresTo(int64_t(x0) - 1);
+bool DoubleIsExact(const IsoFrame& f) {
+  const double w = f.width, reach = std::max(f.width, f.height) / 2 + 1.0;
+  const double limit = 8.0e15;   // below 2^53
+  return 65025.0 * w * f.height * reach * reach <= limit && 4 * 65025.0 * w * w * w <= limit;
 }
 
-// A step's rows, summed in 64-bit integers for as many rows as cannot
-// overflow them, then moved into the exact wide sums.
+// The counts of every pixel x0..x1: how many, the sum of x and of x^2.
+template <class Num>
+void CountRun(int x0, int x1, RunSums<Num>* r) {
+  const Num a = Num(x0) - 1, b = x1;
+  r->n0 += b - a;
+  r->n1 += (b * (b + 1) - a * (a + 1)) / 2;
+  r->n2 += (b * (b + 1) * (2 * b + 1) - a * (a + 1) * (2 * a + 1)) / 6;
+}
+
+// A step's rows, summed for as many rows as the number type holds exactly,
+// then moved into the exact wide sums.
+template <class Num>
 class RowMoments {
  public:
   RowMoments(const IsoFrame& f, MomentSums* out) : out_(out) {
@@ -221,31 +230,31 @@ class RowMoments {
     rows_ = rows >= double(1 << 30) ? 1 << 30 : std::max(1, int(rows));
   }
   // Row y (relative) from sums in absolute x, whose origin is at relative -ox.
-  void Add(int64_t y, int64_t ox, const RunSums& r) {
+  void Add(Num y, Num ox, const RunSums<Num>& r) {
     // Sums of L from sums of S: L = S + 32768 on every pixel taken.
-    const int64_t l0 = r.s0 + kLevelOffset * r.n0;
-    const int64_t l1 = r.s1 + kLevelOffset * r.n1;
-    const int64_t l2 = r.s2 + kLevelOffset * r.n2;
-    const int64_t r0 = l0, r1 = l1 - ox * l0, r2 = l2 - 2 * ox * l1 + ox * ox * l0;
-    const int64_t c0 = r.n0, c1 = r.n1 - ox * r.n0, c2 = r.n2 - 2 * ox * r.n1 + ox * ox * r.n0;
-    level_[iso::k00] += r0;
+    const Num l0 = r.s0 + kLevelOffset * r.n0;
+    const Num l1 = r.s1 + kLevelOffset * r.n1;
+    const Num l2 = r.s2 + kLevelOffset * r.n2;
+    const Num r1 = l1 - ox * l0, r2 = l2 - 2 * ox * l1 + ox * ox * l0;
+    const Num c1 = r.n1 - ox * r.n0, c2 = r.n2 - 2 * ox * r.n1 + ox * ox * r.n0;
+    level_[iso::k00] += l0;
     level_[iso::k10] += r1;
     level_[iso::k20] += r2;
-    level_[iso::k01] += y * r0;
+    level_[iso::k01] += y * l0;
     level_[iso::k11] += y * r1;
-    level_[iso::k02] += y * y * r0;
-    count_[iso::k00] += c0;
+    level_[iso::k02] += y * y * l0;
+    count_[iso::k00] += r.n0;
     count_[iso::k10] += c1;
     count_[iso::k20] += c2;
-    count_[iso::k01] += y * c0;
+    count_[iso::k01] += y * r.n0;
     count_[iso::k11] += y * c1;
-    count_[iso::k02] += y * y * c0;
+    count_[iso::k02] += y * y * r.n0;
     if (++rows_in_ == rows_) Flush();
   }
   void Flush() {
     for (int k = 0; k < iso::kMoments; ++k) {
-      out_->level[k].Add(level_[k]);
-      out_->count[k].Add(count_[k]);
+      out_->level[k].Add(int64_t(level_[k]));
+      out_->count[k].Add(int64_t(count_[k]));
       level_[k] = count_[k] = 0;
     }
     rows_in_ = 0;
@@ -253,7 +262,7 @@ class RowMoments {
 
  private:
   MomentSums* out_;
-  int64_t level_[iso::kMoments] = {}, count_[iso::kMoments] = {};
+  Num level_[iso::kMoments] = {}, count_[iso::kMoments] = {};
   int rows_in_ = 0, rows_ = 1;
 };
 
@@ -275,32 +284,41 @@ bool UseSse2() {
 #endif
 }
 
-// Sums of S, S x, S x^2 over x0..x1 (within one stretch of at most 64
-// pixels or more) without SIMD; with kThreshold only the levels at or above
-// cut_s, and their counts.
-template <bool kThreshold>
-void RunPlain(const int16_t* row, int x0, int x1, int cut_s, RunSums* out) {
+// Sums of S, S x, S x^2 over x0..x1 without SIMD; with kThreshold only the
+// levels at or above cut_s, and their counts.
+template <bool kThreshold, class Num>
+void RunPlain(const int16_t* row, int x0, int x1, int cut_s, RunSums<Num>* out) {
+  int64_t s0 = 0, s1 = 0, s2 = 0, n0 = 0, n1 = 0, n2 = 0;
   for (int x = x0; x <= x1; ++x) {
     const int64_t s = row[x];
     if (kThreshold && s < cut_s) continue;
-    out->s0 += s;
-    out->s1 += s * x;
-    out->s2 += s * x * x;
+    s0 += s;
+    s1 += s * x;
+    s2 += s * x * x;
     if (kThreshold) {
-      out->n0 += 1;
-      out->n1 += x;
-      out->n2 += int64_t(x) * x;
+      n0 += 1;
+      n1 += x;
+      n2 += int64_t(x) * x;
     }
+  }
+  out->s0 += Num(s0);
+  out->s1 += Num(s1);
+  out->s2 += Num(s2);
+  if (kThreshold) {
+    out->n0 += Num(n0);
+    out->n1 += Num(n1);
+    out->n2 += Num(n2);
   }
 }
 
 // One row's levels without SIMD: S from the pixels (or, with a table, already
 // in `row`), the background sums, the blocks' extremes and the saturation.
 void RowPlain(const uint32_t* px, int16_t* row, int width, int limit, bool levels_done, LevelStats* bg,
-              BlockLevels* blocks, int64_t* saturated) {
+              int16_t* block_max, int16_t* row_min, int64_t* saturated) {
+  int lo = 32767;
   for (int b0 = 0, b = 0; b0 < width; b0 += kBlock, ++b) {
     const int b1 = std::min(b0 + kBlock, width);
-    int hi = -32768, lo = 32767;
+    int hi = -32768;
     for (int x = b0; x < b1; ++x) {
       if (!levels_done) row[x] = int16_t(int(PixelWeightedSum(px[x], nullptr)) - kLevelOffset);
       const int l = row[x] + kLevelOffset;
@@ -308,9 +326,9 @@ void RowPlain(const uint32_t* px, int16_t* row, int width, int limit, bool level
       hi = std::max(hi, int(row[x]));
       lo = std::min(lo, int(row[x]));
     }
-    blocks[b].min = int16_t(lo);
-    blocks[b].max = int16_t(hi);
+    block_max[b] = int16_t(hi);
   }
+  *row_min = int16_t(lo);
   *saturated += CountSaturated(px, width);
 }
 
@@ -332,10 +350,21 @@ struct alignas(16) IndexTables {
 };
 const IndexTables kTables;
 
-inline int64_t Lanes64(__m128i v) {
+// The sum of four 32-bit lanes, exactly.
+template <class Num>
+Num Lanes(__m128i v);
+
+template <>
+int64_t Lanes<int64_t>(__m128i v) {
   alignas(16) int32_t lane[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(lane), v);
   return int64_t(lane[0]) + lane[1] + lane[2] + lane[3];
+}
+
+template <>
+double Lanes<double>(__m128i v) {
+  const __m128d s = _mm_add_pd(_mm_cvtepi32_pd(v), _mm_cvtepi32_pd(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2))));
+  return _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s)));
 }
 
 inline int64_t Lanes64x2(__m128i v) {
@@ -347,10 +376,10 @@ inline int64_t Lanes64x2(__m128i v) {
 // Sums of S over x0..x1, 64 pixels a stretch. Within a stretch the positions
 // i = 0..63 fit 16 bits (and i^2 too), so pmaddwd gives S i and S i^2 in
 // 32-bit lanes without overflow (|S| <= 32768, sum over a lane < 2^31); each
-// stretch is then moved to its place in 64 bits. With kThreshold only the
-// levels at or above cut_s (> -32768), with their counts.
-template <bool kThreshold>
-void RunSse2(const int16_t* row, int x0, int x1, int cut_s, RunSums* out) {
+// stretch is then moved to its place. With kThreshold only the levels at or
+// above cut_s (> -32768), with their counts.
+template <bool kThreshold, class Num>
+void RunSse2(const int16_t* row, int x0, int x1, int cut_s, RunSums<Num>* out) {
   const __m128i ones = _mm_set1_epi16(1);
   const __m128i below_cut = _mm_set1_epi16(int16_t(cut_s - 1));
   for (int q = x0; q <= x1; q += 64) {
@@ -382,13 +411,13 @@ void RunSse2(const int16_t* row, int x0, int x1, int cut_s, RunSums* out) {
       }
     }
     if (!any) continue;
-    const int64_t Q = q;
-    const int64_t t0 = Lanes64(a0), t1 = Lanes64(a1), t2 = Lanes64(a2);
+    const Num Q = q;
+    const Num t0 = Lanes<Num>(a0), t1 = Lanes<Num>(a1), t2 = Lanes<Num>(a2);
     out->s0 += t0;
     out->s1 += Q * t0 + t1;
     out->s2 += Q * Q * t0 + 2 * Q * t1 + t2;
     if (kThreshold) {
-      const int64_t n0 = Lanes64(c0), n1 = Lanes64(c1), n2 = Lanes64(c2);
+      const Num n0 = Lanes<Num>(c0), n1 = Lanes<Num>(c1), n2 = Lanes<Num>(c2);
       out->n0 += n0;
       out->n1 += Q * n0 + n1;
       out->n2 += Q * Q * n0 + 2 * Q * n1 + n2;
@@ -434,66 +463,51 @@ inline int16_t HorizontalMin(__m128i v) {
 // `chunk` groups of 8 before they move to 64 bits. Otherwise they are of S,
 // moved every group.
 template <bool kSmall, bool kFromPixels>
-void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, LevelStats* bg, BlockLevels* blocks,
-             bool* saturated) {
+void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, LevelStats* bg, int16_t* block_max,
+             int16_t* row_min, bool* saturated) {
   const __m128i ones = _mm_set1_epi16(1);
   const __m128i flip = _mm_set1_epi16(int16_t(-32768));
   const __m128i lim = _mm_set1_epi16(int16_t(limit - kLevelOffset));
   const __m128i offset = _mm_set1_epi32(kLevelOffset);
   const __m128i zero = _mm_setzero_si128();
-  __m128i bytes = zero, count = zero, sum = zero, squares = zero, squares64 = zero;
-  int groups = 0;
-  LevelStats tail;
-  for (int b0 = 0, b = 0; b0 < width; b0 += kBlock, ++b) {
-    const int b1 = std::min(b0 + kBlock, width);
-    __m128i top = _mm_set1_epi16(int16_t(-32768)), bottom = _mm_set1_epi16(32767);
-    int x = b0;
-    for (; x + 8 <= b1; x += 8) {
-      __m128i s;
-      if (kFromPixels) {
-        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
-        const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x + 4));
-        bytes = _mm_max_epu8(bytes, _mm_max_epu8(p0, p1));
-        s = _mm_packs_epi32(_mm_sub_epi32(WeightedSum4(p0), offset), _mm_sub_epi32(WeightedSum4(p1), offset));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), s);
-      } else {
-        s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-      }
-      top = _mm_max_epi16(top, s);
-      bottom = _mm_min_epi16(bottom, s);
-      const __m128i above = _mm_cmpgt_epi16(s, lim);
-      const __m128i v = _mm_andnot_si128(above, kSmall ? _mm_xor_si128(s, flip) : s);
-      count = _mm_add_epi16(count, _mm_andnot_si128(above, ones));
-      sum = _mm_add_epi32(sum, _mm_madd_epi16(v, ones));
-      squares = _mm_add_epi32(squares, _mm_madd_epi16(v, v));
-      if (++groups == chunk) {
-        squares64 = _mm_add_epi64(squares64, _mm_unpacklo_epi32(squares, zero));
-        squares64 = _mm_add_epi64(squares64, _mm_unpackhi_epi32(squares, zero));
-        squares = zero;
-        groups = 0;
-      }
+  const __m128i lowest = _mm_set1_epi16(int16_t(-32768));
+  __m128i top = lowest, bottom = _mm_set1_epi16(32767), bytes = zero;
+  __m128i count = zero, sum = zero, squares = zero, squares64 = zero;
+  int groups = 0, x = 0;
+  for (; x + 8 <= width; x += 8) {
+    __m128i s;
+    if (kFromPixels) {
+      const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
+      const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x + 4));
+      bytes = _mm_max_epu8(bytes, _mm_max_epu8(p0, p1));
+      s = _mm_packs_epi32(_mm_sub_epi32(WeightedSum4(p0), offset), _mm_sub_epi32(WeightedSum4(p1), offset));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), s);
+    } else {
+      s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
     }
-    int hi = x > b0 ? HorizontalMax(top) : -32768, lo = x > b0 ? HorizontalMin(bottom) : 32767;
-    for (; x < b1; ++x) {
-      if (kFromPixels) {
-        row[x] = int16_t(int(PixelWeightedSum(px[x], nullptr)) - kLevelOffset);
-        *saturated |= IsSaturated(px[x]);
-      }
-      const int l = row[x] + kLevelOffset;
-      if (l <= limit) tail.Add(l);
-      hi = std::max(hi, int(row[x]));
-      lo = std::min(lo, int(row[x]));
+    top = _mm_max_epi16(top, s);
+    bottom = _mm_min_epi16(bottom, s);
+    const __m128i above = _mm_cmpgt_epi16(s, lim);
+    const __m128i v = _mm_andnot_si128(above, kSmall ? _mm_xor_si128(s, flip) : s);
+    count = _mm_add_epi16(count, _mm_andnot_si128(above, ones));
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(v, ones));
+    squares = _mm_add_epi32(squares, _mm_madd_epi16(v, v));
+    if (++groups == chunk) {
+      squares64 = _mm_add_epi64(squares64, _mm_unpacklo_epi32(squares, zero));
+      squares64 = _mm_add_epi64(squares64, _mm_unpackhi_epi32(squares, zero));
+      squares = zero;
+      groups = 0;
     }
-    blocks[b].min = int16_t(lo);
-    blocks[b].max = int16_t(hi);
+    if ((x & (kBlock - 1)) == kBlock - 8) {   // the last group of a block
+      block_max[x / kBlock] = HorizontalMax(top);
+      top = lowest;
+    }
   }
   squares64 = _mm_add_epi64(squares64, _mm_unpacklo_epi32(squares, zero));
   squares64 = _mm_add_epi64(squares64, _mm_unpackhi_epi32(squares, zero));
-  const int64_t n = Lanes64(_mm_madd_epi16(count, ones));
-  const int64_t sv = Lanes64(sum), qv = Lanes64x2(squares64);
-  bg->n += n + tail.n;
-  bg->sum += tail.sum;
-  bg->squares += tail.squares;
+  const int64_t n = Lanes<int64_t>(_mm_madd_epi16(count, ones));
+  const int64_t sv = Lanes<int64_t>(sum), qv = Lanes64x2(squares64);
+  bg->n += n;
   if (kSmall) {
     bg->sum += sv;
     bg->squares += qv;
@@ -502,6 +516,20 @@ void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, 
     bg->squares += qv + 2 * int64_t(kLevelOffset) * sv + int64_t(kLevelOffset) * kLevelOffset * n;
   }
   if (kFromPixels) *saturated |= SaturatedByte(bytes);
+  // The last block, when the row ends within it, and the pixels after the last group.
+  int hi = HorizontalMax(top), lo = HorizontalMin(bottom);
+  for (; x < width; ++x) {
+    if (kFromPixels) {
+      row[x] = int16_t(int(PixelWeightedSum(px[x], nullptr)) - kLevelOffset);
+      *saturated |= IsSaturated(px[x]);
+    }
+    const int l = row[x] + kLevelOffset;
+    if (l <= limit) bg->Add(l);
+    hi = std::max(hi, int(row[x]));
+    lo = std::min(lo, int(row[x]));
+  }
+  if (width % kBlock) block_max[width / kBlock] = int16_t(hi);
+  *row_min = int16_t(lo);
 }
 
 bool AnySaturatedSse2(const uint32_t* px, int width) {
@@ -518,7 +546,8 @@ bool AnySaturatedSse2(const uint32_t* px, int width) {
 // The run of row y (relative) inside the rectangle, as RectRowSpan finds it,
 // mostly without its search: the four sides' crossings of the row give a
 // run, which stands when its ends are inside and the pixels beyond them are
-// not (the pixels of a row inside form one run).
+// not (the pixels of a row inside form one run). The tests are InsideRect's,
+// operation for operation.
 class RectRows {
  public:
   explicit RectRows(const Rect& r) : r_(r) {
@@ -526,22 +555,32 @@ class RectRows {
     inv_s_ = r.s != 0 ? 1 / r.s : 0;
   }
   bool Span(int y, int xlo, int xhi, int* x0, int* x1) const {
-    const double dy = double(y) - r_.yc;
+    const double dy = double(y) - r_.yc, dys = dy * r_.s, dyc = dy * r_.c;
+    auto inside = [&](int x) {
+      const double dx = double(x) - r_.xc, u = dx * r_.c + dys, w = dyc - dx * r_.s;
+      return u >= -r_.a && u <= r_.a && w >= -r_.b && w <= r_.b;
+    };
     double lo = xlo, hi = xhi;
     if (r_.c != 0) {   // along the axis: between -a and a
-      const double t1 = r_.xc + (-r_.a - dy * r_.s) * inv_c_, t2 = r_.xc + (r_.a - dy * r_.s) * inv_c_;
+      const double t1 = r_.xc + (-r_.a - dys) * inv_c_, t2 = r_.xc + (r_.a - dys) * inv_c_;
       lo = std::max(lo, std::min(t1, t2));
       hi = std::min(hi, std::max(t1, t2));
+    } else if (!(dys >= -r_.a && dys <= r_.a)) {
+      return false;   // the whole row lies beyond the ends
     }
     if (r_.s != 0) {   // across it: between -b and b
-      const double t1 = r_.xc + (dy * r_.c - r_.b) * inv_s_, t2 = r_.xc + (dy * r_.c + r_.b) * inv_s_;
+      const double t1 = r_.xc + (dyc - r_.b) * inv_s_, t2 = r_.xc + (dyc + r_.b) * inv_s_;
       lo = std::max(lo, std::min(t1, t2));
       hi = std::min(hi, std::max(t1, t2));
+    } else if (!(dyc >= -r_.b && dyc <= r_.b)) {
+      return false;   // the whole row lies beyond the sides
     }
     if (lo <= hi) {   // also false for NaN
-      const int a = int(std::ceil(lo)), b = int(std::floor(hi));
-      if (a <= b && iso::InsideRect(r_, a, y) && iso::InsideRect(r_, b, y) &&
-          (a == xlo || !iso::InsideRect(r_, a - 1, y)) && (b == xhi || !iso::InsideRect(r_, b + 1, y))) {
+      // lo and hi lie within xlo..xhi: round them by truncation.
+      int a = int(lo), b = int(hi);
+      a += a < lo;
+      b -= b > hi;
+      if (a <= b && inside(a) && inside(b) && (a == xlo || !inside(a - 1)) && (b == xhi || !inside(b + 1))) {
         *x0 = a;
         *x1 = b;
         return true;
@@ -555,6 +594,18 @@ class RectRows {
   double inv_c_, inv_s_;
 };
 
+template <class Num>
+std::vector<Num>& PrefixStore(IsoWorkspace* w);
+template <>
+std::vector<double>& PrefixStore<double>(IsoWorkspace* w) {
+  return w->prefix;
+}
+template <>
+std::vector<int64_t>& PrefixStore<int64_t>(IsoWorkspace* w) {
+  return w->prefix_exact;
+}
+
+template <class Num>
 class FastSummer {
  public:
   FastSummer(const IsoFrame& f, IsoWorkspace* w)
@@ -566,8 +617,11 @@ class FastSummer {
     const size_t need = size_t(W) * size_t(H) + 16;
     if (w_->levels.size() < need) w_->levels.resize(need);
     const size_t blocks = size_t(blocks_per_row_) * size_t(H);
-    if (w_->blocks.size() < blocks) w_->blocks.resize(blocks);
-    if (w_->prefix.size() < (blocks + H) * 3) w_->prefix.resize((blocks + H) * 3);
+    if (w_->block_max.size() < blocks) w_->block_max.resize(blocks);
+    if (w_->row_min.size() < size_t(H)) w_->row_min.resize(size_t(H));
+    std::vector<Num>& prefix = PrefixStore<Num>(w_);
+    if (prefix.size() < (blocks + H) * 3) prefix.resize((blocks + H) * 3);
+    prefix_ = prefix.data();
     w_->prefix_made.assign(size_t(H), 0);
     const uint16_t* folded = f_.table ? Folded() : nullptr;
 #if ISO_SSE2
@@ -581,7 +635,8 @@ class FastSummer {
     for (int y = 0; y < H; ++y) {
       const uint32_t* px = f_.pixels + size_t(y) * size_t(f_.stride);
       int16_t* out = Row(y);
-      BlockLevels* bl = w_->blocks.data() + size_t(y) * size_t(blocks_per_row_);
+      int16_t* bl = BlockMax(y);
+      int16_t* lo = &w_->row_min[size_t(y)];
       if (folded) {
         for (int x = 0; x < W; ++x) {
           const uint32_t p = px[x];
@@ -594,20 +649,20 @@ class FastSummer {
         if (folded) {
           saturated_row = AnySaturatedSse2(px, W);
           if (limit <= 32767)
-            RowSse2<true, false>(px, out, W, limit, chunk, below, bl, nullptr);
+            RowSse2<true, false>(px, out, W, limit, chunk, below, bl, lo, nullptr);
           else
-            RowSse2<false, false>(px, out, W, limit, 1, below, bl, nullptr);
+            RowSse2<false, false>(px, out, W, limit, 1, below, bl, lo, nullptr);
         } else {
           if (limit <= 32767)
-            RowSse2<true, true>(px, out, W, limit, chunk, below, bl, &saturated_row);
+            RowSse2<true, true>(px, out, W, limit, chunk, below, bl, lo, &saturated_row);
           else
-            RowSse2<false, true>(px, out, W, limit, 1, below, bl, &saturated_row);
+            RowSse2<false, true>(px, out, W, limit, 1, below, bl, lo, &saturated_row);
         }
         if (saturated_row) *saturated += CountSaturated(px, W);
         continue;
       }
 #endif
-      RowPlain(px, out, W, limit, folded != nullptr, below, bl, saturated);
+      RowPlain(px, out, W, limit, folded != nullptr, below, bl, lo, saturated);
     }
   }
 
@@ -615,24 +670,27 @@ class FastSummer {
     if (cut > 65025) return;
     const int cut_s = cut - kLevelOffset;
     const int W = f_.width, ox = f_.width / 2, oy = f_.height / 2;
-    RowMoments rows(f_, sums);
+    RowMoments<Num> rows(f_, sums);
     for (int y = 0; y < f_.height; ++y) {
-      const BlockLevels* bl = w_->blocks.data() + size_t(y) * size_t(blocks_per_row_);
-      const int16_t* row = Row(y);
-      RunSums r;
-      bool any = false;
-      for (int b = 0; b < blocks_per_row_; ++b) {
-        if (bl[b].max < cut_s) continue;
-        any = true;
-        const int x0 = b * kBlock, x1 = std::min(x0 + kBlock - 1, W - 1);
-        if (bl[b].min >= cut_s) {   // the whole block
-          Sum<false>(row, x0, x1, 0, &r);
-          CountRun(x0, x1, &r);
-        } else {
-          Sum<true>(row, x0, x1, cut_s, &r);
+      RunSums<Num> r;
+      if (w_->row_min[size_t(y)] >= cut_s) {   // the whole row, whose sums the passes may use again
+        const Num* p = Prefix(y) + 3 * blocks_per_row_;
+        r.s0 = p[0];
+        r.s1 = p[1];
+        r.s2 = p[2];
+        CountRun(0, W - 1, &r);
+      } else {
+        const int16_t* bl = BlockMax(y);
+        const int16_t* row = Row(y);
+        bool any = false;
+        for (int b = 0; b < blocks_per_row_; ++b) {
+          if (bl[b] < cut_s) continue;
+          any = true;
+          Sum<true>(row, b * kBlock, std::min(b * kBlock + kBlock - 1, W - 1), cut_s, &r);
         }
+        if (!any) continue;
       }
-      if (any) rows.Add(y - oy, ox, r);
+      rows.Add(y - oy, ox, r);
     }
     rows.Flush();
   }
@@ -643,11 +701,11 @@ class FastSummer {
     const double reach = std::fabs(rect.a * rect.s) + std::fabs(rect.b * rect.c) + 1;
     const int y0 = ClampRow(std::floor(rect.yc - reach) + oy), y1 = ClampRow(std::ceil(rect.yc + reach) + oy);
     const RectRows rows(rect);
-    RowMoments moments(f_, sums);
+    RowMoments<Num> moments(f_, sums);
     for (int y = y0; y <= y1; ++y) {
       int x0, x1;
       if (!rows.Span(y - oy, -ox, W - 1 - ox, &x0, &x1)) continue;
-      RunSums r;
+      RunSums<Num> r;
       Span(y, x0 + ox, x1 + ox, &r);
       CountRun(x0 + ox, x1 + ox, &r);
       moments.Add(y - oy, ox, r);
@@ -657,6 +715,7 @@ class FastSummer {
 
  private:
   int16_t* Row(int y) { return w_->levels.data() + size_t(y) * size_t(f_.width); }
+  int16_t* BlockMax(int y) { return w_->block_max.data() + size_t(y) * size_t(blocks_per_row_); }
 
   int ClampRow(double y) const {
     if (!(y >= 0)) return 0;
@@ -665,7 +724,7 @@ class FastSummer {
   }
 
   template <bool kThreshold>
-  void Sum(const int16_t* row, int x0, int x1, int cut_s, RunSums* r) const {
+  void Sum(const int16_t* row, int x0, int x1, int cut_s, RunSums<Num>* r) const {
 #if ISO_SSE2
     if (sse2_) {
       RunSse2<kThreshold>(row, x0, x1, cut_s, r);
@@ -677,13 +736,13 @@ class FastSummer {
 
   // Sums of S, S x, S x^2 over the blocks of row y before each block, made
   // when the row is first needed.
-  const int64_t* Prefix(int y) {
-    int64_t* p = w_->prefix.data() + size_t(y) * size_t(blocks_per_row_ + 1) * 3;
+  const Num* Prefix(int y) {
+    Num* p = prefix_ + size_t(y) * size_t(blocks_per_row_ + 1) * 3;
     if (w_->prefix_made[size_t(y)]) return p;
     const int16_t* row = Row(y);
     p[0] = p[1] = p[2] = 0;
     for (int b = 0; b < blocks_per_row_; ++b) {
-      RunSums r;
+      RunSums<Num> r;
       Sum<false>(row, b * kBlock, std::min(b * kBlock + kBlock - 1, f_.width - 1), 0, &r);
       p[3 * b + 3] = p[3 * b] + r.s0;
       p[3 * b + 4] = p[3 * b + 1] + r.s1;
@@ -693,24 +752,25 @@ class FastSummer {
     return p;
   }
 
-  // Sums of S over x0..x1 of row y: whole blocks from the row's prefix sums,
-  // the parts of blocks at either end pixel by pixel, or, when less than half
-  // of a block lies outside the run, the whole block less that part.
-  void Span(int y, int x0, int x1, RunSums* r) {
+  // Sums of S over x0..x1 of row y. A short run pixel by pixel; a longer one
+  // from the row's prefix sums of whole blocks, and at either end the part of
+  // a block pixel by pixel, or, when less than half of the block lies outside
+  // the run, the whole block less that part.
+  void Span(int y, int x0, int x1, RunSums<Num>* r) {
     const int16_t* row = Row(y);
-    const int b0 = x0 / kBlock, b1 = x1 / kBlock;
-    if (b1 - b0 < 2) {   // within two blocks: pixel by pixel
+    if (x1 - x0 < 2 * kBlock) {
       Sum<false>(row, x0, x1, 0, r);
       return;
     }
-    const int64_t* p = Prefix(y);
+    const Num* p = Prefix(y);
+    const int b0 = x0 / kBlock, b1 = x1 / kBlock;
     int first = b0, last = b1;   // whole blocks first..last
     const int before = x0 - b0 * kBlock;
     if (before > kBlock / 2) {
       first = b0 + 1;
       Sum<false>(row, x0, first * kBlock - 1, 0, r);
     } else if (before > 0) {
-      RunSums part;
+      RunSums<Num> part;
       Sum<false>(row, b0 * kBlock, x0 - 1, 0, &part);
       Subtract(part, r);
     }
@@ -719,7 +779,7 @@ class FastSummer {
       last = b1 - 1;
       Sum<false>(row, b1 * kBlock, x1, 0, r);
     } else if (after > 0) {
-      RunSums part;
+      RunSums<Num> part;
       Sum<false>(row, x1 + 1, block_end, 0, &part);
       Subtract(part, r);
     }
@@ -728,7 +788,7 @@ class FastSummer {
     r->s2 += p[3 * last + 5] - p[3 * first + 2];
   }
 
-  static void Subtract(const RunSums& part, RunSums* r) {
+  static void Subtract(const RunSums<Num>& part, RunSums<Num>* r) {
     r->s0 -= part.s0;
     r->s1 -= part.s1;
     r->s2 -= part.s2;
@@ -752,12 +812,18 @@ class FastSummer {
   IsoWorkspace* w_;
   bool sse2_;
   int blocks_per_row_;
+  Num* prefix_ = nullptr;
 };
 
 }  // namespace
 
 IsoResult IsoAnalyse(const IsoFrame& frame, IsoWorkspace* work) {
   IsoWorkspace local;
-  FastSummer summer(frame, work ? work : &local);
+  if (!work) work = &local;
+  if (DoubleIsExact(frame)) {
+    FastSummer<double> summer(frame, work);
+    return iso::RunIso(frame, &summer);
+  }
+  FastSummer<int64_t> summer(frame, work);
   return iso::RunIso(frame, &summer);
 }

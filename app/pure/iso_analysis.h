@@ -67,11 +67,12 @@ struct IsoResult {
 // once it has seen a frame of the largest size.
 struct IsoWorkspace {
   std::vector<int16_t> levels;       // L - 32768 of every pixel, rows packed
-  struct BlockLevels {
-    int16_t min, max;
-  };
-  std::vector<BlockLevels> blocks;   // smallest and largest level of each block of 64 pixels of a row
-  std::vector<int64_t> prefix;       // per row: sums of the blocks before each block, made when first needed
+  std::vector<int16_t> block_max;    // largest level of each block of 64 pixels of a row
+  std::vector<int16_t> row_min;      // smallest level of each row
+  // Per row: sums of the blocks before each block, made when the row is first
+  // needed, in doubles where they stay exact, else in 64-bit integers.
+  std::vector<double> prefix;
+  std::vector<int64_t> prefix_exact;
   std::vector<uint8_t> prefix_made;  // per row: its prefix sums are there for this frame
   uint8_t table[256] = {};           // the table `folded` was made for
   bool folded_valid = false;
