@@ -115,6 +115,57 @@ bool RectRowSpan(const Rect& r, int y, int xlo, int xhi, int* x0, int* x1) {
   return lo <= hi;
 }
 
+RectRows::RectRows(const Rect& r, int xlo, int xhi, int ylo, int yhi) : r_(r), xlo_(xlo), xhi_(xhi) {
+  inv_c_ = r.c != 0 ? 1 / r.c : 0;
+  inv_s_ = r.s != 0 ? 1 / r.s : 0;
+  // Rounding of the crossings and of InsideRect's sums, with room to spare:
+  // a few units in the last place of the largest terms, over the slope.
+  const double eps = 16 * 1.1102230246251565e-16;
+  const double reach = std::max(std::fabs(xlo - r.xc), std::fabs(xhi - r.xc)) +
+                       std::max(std::fabs(ylo - r.yc), std::fabs(yhi - r.yc)) + r.a + r.b;
+  margin_c_ = r.c != 0 ? eps * (std::fabs(r.xc) + reach / std::fabs(r.c)) : 0;
+  margin_s_ = r.s != 0 ? eps * (std::fabs(r.xc) + reach / std::fabs(r.s)) : 0;
+}
+
+bool RectRows::Span(int y, int* x0, int* x1) const {
+  const double dy = double(y) - r_.yc, dys = dy * r_.s, dyc = dy * r_.c;
+  // Where each pair of sides crosses the row, below and above the run.
+  double lo_c = -1e300, hi_c = 1e300, lo_s = -1e300, hi_s = 1e300;
+  if (r_.c != 0) {   // along the axis: between -a and a
+    const double t1 = r_.xc + (-r_.a - dys) * inv_c_, t2 = r_.xc + (r_.a - dys) * inv_c_;
+    lo_c = std::min(t1, t2);
+    hi_c = std::max(t1, t2);
+  } else if (!(dys >= -r_.a && dys <= r_.a)) {
+    return false;   // the whole row lies beyond the ends
+  }
+  if (r_.s != 0) {   // across it: between -b and b
+    const double t1 = r_.xc + (dyc - r_.b) * inv_s_, t2 = r_.xc + (dyc + r_.b) * inv_s_;
+    lo_s = std::min(t1, t2);
+    hi_s = std::max(t1, t2);
+  } else if (!(dyc >= -r_.b && dyc <= r_.b)) {
+    return false;   // the whole row lies beyond the sides
+  }
+  const double lo = std::max(std::max(lo_c, lo_s), double(xlo_)), hi = std::min(std::min(hi_c, hi_s), double(xhi_));
+  if (!(lo <= hi)) return RectRowSpan(r_, y, xlo_, xhi_, x0, x1);   // also for NaN
+  // lo and hi lie within xlo..xhi: round them by truncation.
+  int a = int(lo), b = int(hi);
+  a += a < lo;
+  b -= b > hi;
+  // a clear of every lower crossing and a - 1 clear below the one that binds
+  // (or beyond the row); the same for b above.
+  const bool clear = a <= b && a - lo_c > margin_c_ && a - lo_s > margin_s_ && hi_c - b > margin_c_ &&
+                     hi_s - b > margin_s_ &&
+                     (a == xlo_ || (lo_c >= lo_s ? lo_c - (a - 1) > margin_c_ : lo_s - (a - 1) > margin_s_)) &&
+                     (b == xhi_ || (hi_c <= hi_s ? (b + 1) - hi_c > margin_c_ : (b + 1) - hi_s > margin_s_));
+  if (clear || (a <= b && InsideRect(r_, a, y) && InsideRect(r_, b, y) && (a == xlo_ || !InsideRect(r_, a - 1, y)) &&
+                (b == xhi_ || !InsideRect(r_, b + 1, y)))) {
+    *x0 = a;
+    *x1 = b;
+    return true;
+  }
+  return RectRowSpan(r_, y, xlo_, xhi_, x0, x1);
+}
+
 Shape ShapeOf(const MomentSums& s, double background) {
   Shape shape;
   double m[kMoments];
@@ -378,39 +429,36 @@ inline int64_t Lanes64x2(__m128i v) {
 // 32-bit lanes without overflow (|S| <= 32768, sum over a lane < 2^31); each
 // stretch is then moved to its place. With kThreshold only the levels at or
 // above cut_s (> -32768), with their counts.
-template <bool kThreshold, class Num>
-void RunSse2(const int16_t* row, int x0, int x1, int cut_s, RunSums<Num>* out) {
-  const __m128i ones = _mm_set1_epi16(1);
-  const __m128i below_cut = _mm_set1_epi16(int16_t(cut_s - 1));
-  for (int q = x0; q <= x1; q += 64) {
-    const int end = std::min(q + 63, x1);
-    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, c0 = a0, c1 = a0, c2 = a0;
-    bool any = false;
-    for (int k = 0, x = q; x <= end; ++k, x += 8) {
-      __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-      const int left = end - x + 1;
-      __m128i m;
-      if (kThreshold) {
-        m = _mm_cmpgt_epi16(s, below_cut);
-        if (left < 8) m = _mm_and_si128(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTables.tail + 8 - left)));
-        if (_mm_movemask_epi8(m) == 0) continue;
-        s = _mm_and_si128(s, m);
-      } else if (left < 8) {
-        s = _mm_and_si128(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTables.tail + 8 - left)));
-      }
-      any = true;
-      const __m128i iv = _mm_load_si128(reinterpret_cast<const __m128i*>(kTables.index + 8 * k));
-      const __m128i i2 = _mm_load_si128(reinterpret_cast<const __m128i*>(kTables.square + 8 * k));
-      a0 = _mm_add_epi32(a0, _mm_madd_epi16(s, ones));
-      a1 = _mm_add_epi32(a1, _mm_madd_epi16(s, iv));
-      a2 = _mm_add_epi32(a2, _mm_madd_epi16(s, i2));
-      if (kThreshold) {   // m is -1 on the pixels taken
-        c0 = _mm_sub_epi32(c0, _mm_madd_epi16(m, ones));
-        c1 = _mm_sub_epi32(c1, _mm_madd_epi16(m, iv));
-        c2 = _mm_sub_epi32(c2, _mm_madd_epi16(m, i2));
-      }
+template <bool kThreshold>
+struct StretchSse2 {
+  __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, c0 = a0, c1 = a0, c2 = a0;
+  bool any = false;
+  // Group k (pixels 8k..8k+7 of the stretch) of levels s; `keep` masks the
+  // pixels that belong to the run.
+  inline void Add(__m128i s, int k, __m128i below_cut, __m128i keep) {
+    const __m128i ones = _mm_set1_epi16(1);
+    __m128i m = keep;
+    if (kThreshold) {
+      m = _mm_and_si128(m, _mm_cmpgt_epi16(s, below_cut));
+      if (_mm_movemask_epi8(m) == 0) return;
     }
-    if (!any) continue;
+    s = _mm_and_si128(s, m);
+    any = true;
+    const __m128i iv = _mm_load_si128(reinterpret_cast<const __m128i*>(kTables.index + 8 * k));
+    const __m128i i2 = _mm_load_si128(reinterpret_cast<const __m128i*>(kTables.square + 8 * k));
+    a0 = _mm_add_epi32(a0, _mm_madd_epi16(s, ones));
+    a1 = _mm_add_epi32(a1, _mm_madd_epi16(s, iv));
+    a2 = _mm_add_epi32(a2, _mm_madd_epi16(s, i2));
+    if (kThreshold) {   // m is -1 on the pixels taken
+      c0 = _mm_sub_epi32(c0, _mm_madd_epi16(m, ones));
+      c1 = _mm_sub_epi32(c1, _mm_madd_epi16(m, iv));
+      c2 = _mm_sub_epi32(c2, _mm_madd_epi16(m, i2));
+    }
+  }
+  // The stretch's sums, moved to where it starts (q).
+  template <class Num>
+  void To(int q, RunSums<Num>* out) const {
+    if (!any) return;
     const Num Q = q;
     const Num t0 = Lanes<Num>(a0), t1 = Lanes<Num>(a1), t2 = Lanes<Num>(a2);
     out->s0 += t0;
@@ -423,6 +471,28 @@ void RunSse2(const int16_t* row, int x0, int x1, int cut_s, RunSums<Num>* out) {
       out->n2 += Q * Q * n0 + 2 * Q * n1 + n2;
     }
   }
+};
+
+template <bool kThreshold, class Num>
+void RunSse2(const int16_t* row, int x0, int x1, int cut_s, RunSums<Num>* out) {
+  const __m128i below_cut = _mm_set1_epi16(int16_t(cut_s - 1));
+  const __m128i all = _mm_set1_epi16(-1);
+  int q = x0;
+  for (; q + 63 <= x1; q += 64) {   // whole stretches
+    StretchSse2<kThreshold> st;
+    for (int k = 0; k < 8; ++k)
+      st.Add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + q + 8 * k)), k, below_cut, all);
+    st.To(q, out);
+  }
+  if (q > x1) return;
+  StretchSse2<kThreshold> st;   // the rest, under 64 pixels
+  int k = 0, x = q;
+  for (; x + 7 <= x1; ++k, x += 8)
+    st.Add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), k, below_cut, all);
+  if (x <= x1)
+    st.Add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), k, below_cut,
+           _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTables.tail + 8 - (x1 - x + 1))));
+  st.To(q, out);
 }
 
 // True when a byte of R, G or B (not the top byte of a word) is 255.
@@ -455,26 +525,28 @@ inline int16_t HorizontalMin(__m128i v) {
 }
 
 // One row in one go: the levels S (computed from the pixels with kFromPixels,
-// else read from `row`, where a table has put them), the extremes of each
-// block, the row's saturation and the background sums of the levels at or
-// below the limit. With kSmall (limit <= 32767) the sums are of L itself,
-// which then fits a signed 16-bit lane: its squares come two by two from
-// pmaddwd (at most 2 * 32767^2 < 2^31) and add up in 32-bit lanes for
-// `chunk` groups of 8 before they move to 64 bits. Otherwise they are of S,
-// moved every group.
+// else read from `row`, where a table has put them), the largest level of
+// each block and the smallest of the row, the row's saturation and the
+// background sums of the levels at or below the limit. With kSmall
+// (limit <= 32767) the sums are of L itself, which then fits a signed 16-bit
+// lane: its squares come two by two from pmaddwd (at most 2 * 32767^2 < 2^31)
+// and add up in 32-bit lanes for `chunk` (>= 8) groups of 8 pixels before
+// they move to 64 bits. Otherwise they are of S, moved every group.
 template <bool kSmall, bool kFromPixels>
 void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, LevelStats* bg, int16_t* block_max,
              int16_t* row_min, bool* saturated) {
-  const __m128i ones = _mm_set1_epi16(1);
-  const __m128i flip = _mm_set1_epi16(int16_t(-32768));
-  const __m128i lim = _mm_set1_epi16(int16_t(limit - kLevelOffset));
-  const __m128i offset = _mm_set1_epi32(kLevelOffset);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i lowest = _mm_set1_epi16(int16_t(-32768));
-  __m128i top = lowest, bottom = _mm_set1_epi16(32767), bytes = zero;
-  __m128i count = zero, sum = zero, squares = zero, squares64 = zero;
-  int groups = 0, x = 0;
-  for (; x + 8 <= width; x += 8) {
+  const __m128i ones = _mm_set1_epi16(1), zero = _mm_setzero_si128(), lowest = _mm_set1_epi16(int16_t(-32768));
+  const __m128i lim = _mm_set1_epi16(int16_t(limit - kLevelOffset)), offset = _mm_set1_epi32(kLevelOffset);
+  __m128i bytes = zero, count = zero, sum = zero, squares = zero, squares64 = zero, bottom = _mm_set1_epi16(32767);
+  if (!kSmall) chunk = 1;
+  int groups = 0;
+  auto widen = [&]() {
+    squares64 = _mm_add_epi64(squares64, _mm_unpacklo_epi32(squares, zero));
+    squares64 = _mm_add_epi64(squares64, _mm_unpackhi_epi32(squares, zero));
+    squares = zero;
+    groups = 0;
+  };
+  auto group = [&](int x, __m128i* top) {
     __m128i s;
     if (kFromPixels) {
       const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
@@ -485,26 +557,35 @@ void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, 
     } else {
       s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
     }
-    top = _mm_max_epi16(top, s);
+    *top = _mm_max_epi16(*top, s);
     bottom = _mm_min_epi16(bottom, s);
     const __m128i above = _mm_cmpgt_epi16(s, lim);
-    const __m128i v = _mm_andnot_si128(above, kSmall ? _mm_xor_si128(s, flip) : s);
+    const __m128i v = _mm_andnot_si128(above, kSmall ? _mm_xor_si128(s, lowest) : s);
     count = _mm_add_epi16(count, _mm_andnot_si128(above, ones));
     sum = _mm_add_epi32(sum, _mm_madd_epi16(v, ones));
-    squares = _mm_add_epi32(squares, _mm_madd_epi16(v, v));
-    if (++groups == chunk) {
-      squares64 = _mm_add_epi64(squares64, _mm_unpacklo_epi32(squares, zero));
-      squares64 = _mm_add_epi64(squares64, _mm_unpackhi_epi32(squares, zero));
-      squares = zero;
-      groups = 0;
+    const __m128i sq = _mm_madd_epi16(v, v);
+    if (kSmall) {
+      squares = _mm_add_epi32(squares, sq);
+    } else {
+      squares64 = _mm_add_epi64(squares64, _mm_unpacklo_epi32(sq, zero));
+      squares64 = _mm_add_epi64(squares64, _mm_unpackhi_epi32(sq, zero));
     }
-    if ((x & (kBlock - 1)) == kBlock - 8) {   // the last group of a block
-      block_max[x / kBlock] = HorizontalMax(top);
-      top = lowest;
-    }
+  };
+  int x = 0, b = 0;
+  for (; x + kBlock <= width; x += kBlock, ++b) {   // whole blocks: 8 groups
+    if (kSmall && groups + 8 > chunk) widen();
+    __m128i top = lowest;
+    for (int g = 0; g < kBlock; g += 8) group(x + g, &top);
+    groups += 8;
+    block_max[b] = HorizontalMax(top);
   }
-  squares64 = _mm_add_epi64(squares64, _mm_unpacklo_epi32(squares, zero));
-  squares64 = _mm_add_epi64(squares64, _mm_unpackhi_epi32(squares, zero));
+  __m128i top = lowest;   // the last block, when the row ends within it
+  for (; x + 8 <= width; x += 8) {
+    if (kSmall && groups + 1 > chunk) widen();
+    group(x, &top);
+    ++groups;
+  }
+  widen();
   const int64_t n = Lanes<int64_t>(_mm_madd_epi16(count, ones));
   const int64_t sv = Lanes<int64_t>(sum), qv = Lanes64x2(squares64);
   bg->n += n;
@@ -516,7 +597,6 @@ void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, 
     bg->squares += qv + 2 * int64_t(kLevelOffset) * sv + int64_t(kLevelOffset) * kLevelOffset * n;
   }
   if (kFromPixels) *saturated |= SaturatedByte(bytes);
-  // The last block, when the row ends within it, and the pixels after the last group.
   int hi = HorizontalMax(top), lo = HorizontalMin(bottom);
   for (; x < width; ++x) {
     if (kFromPixels) {
@@ -542,57 +622,6 @@ bool AnySaturatedSse2(const uint32_t* px, int width) {
 }
 
 #endif
-
-// The run of row y (relative) inside the rectangle, as RectRowSpan finds it,
-// mostly without its search: the four sides' crossings of the row give a
-// run, which stands when its ends are inside and the pixels beyond them are
-// not (the pixels of a row inside form one run). The tests are InsideRect's,
-// operation for operation.
-class RectRows {
- public:
-  explicit RectRows(const Rect& r) : r_(r) {
-    inv_c_ = r.c != 0 ? 1 / r.c : 0;
-    inv_s_ = r.s != 0 ? 1 / r.s : 0;
-  }
-  bool Span(int y, int xlo, int xhi, int* x0, int* x1) const {
-    const double dy = double(y) - r_.yc, dys = dy * r_.s, dyc = dy * r_.c;
-    auto inside = [&](int x) {
-      const double dx = double(x) - r_.xc, u = dx * r_.c + dys, w = dyc - dx * r_.s;
-      return u >= -r_.a && u <= r_.a && w >= -r_.b && w <= r_.b;
-    };
-    double lo = xlo, hi = xhi;
-    if (r_.c != 0) {   // along the axis: between -a and a
-      const double t1 = r_.xc + (-r_.a - dys) * inv_c_, t2 = r_.xc + (r_.a - dys) * inv_c_;
-      lo = std::max(lo, std::min(t1, t2));
-      hi = std::min(hi, std::max(t1, t2));
-    } else if (!(dys >= -r_.a && dys <= r_.a)) {
-      return false;   // the whole row lies beyond the ends
-    }
-    if (r_.s != 0) {   // across it: between -b and b
-      const double t1 = r_.xc + (dyc - r_.b) * inv_s_, t2 = r_.xc + (dyc + r_.b) * inv_s_;
-      lo = std::max(lo, std::min(t1, t2));
-      hi = std::min(hi, std::max(t1, t2));
-    } else if (!(dyc >= -r_.b && dyc <= r_.b)) {
-      return false;   // the whole row lies beyond the sides
-    }
-    if (lo <= hi) {   // also false for NaN
-      // lo and hi lie within xlo..xhi: round them by truncation.
-      int a = int(lo), b = int(hi);
-      a += a < lo;
-      b -= b > hi;
-      if (a <= b && inside(a) && inside(b) && (a == xlo || !inside(a - 1)) && (b == xhi || !inside(b + 1))) {
-        *x0 = a;
-        *x1 = b;
-        return true;
-      }
-    }
-    return iso::RectRowSpan(r_, y, xlo, xhi, x0, x1);
-  }
-
- private:
-  Rect r_;
-  double inv_c_, inv_s_;
-};
 
 template <class Num>
 std::vector<Num>& PrefixStore(IsoWorkspace* w);
@@ -625,12 +654,15 @@ class FastSummer {
     w_->prefix_made.assign(size_t(H), 0);
     const uint16_t* folded = f_.table ? Folded() : nullptr;
 #if ISO_SSE2
-    int chunk = 1;
+    // Groups of 8 levels whose squares a 32-bit lane holds; small limits go
+    // the way of large ones when it is fewer than a block's 8.
+    int chunk = 0;
     if (limit <= 32767) {
       const uint64_t l = uint64_t(limit > 0 ? limit : 1);
       const uint64_t c = 0xFFFFFFFFull / (2 * l * l);
       chunk = c > (1u << 20) ? (1 << 20) : int(c);
     }
+    const bool small = chunk >= 8;
 #endif
     for (int y = 0; y < H; ++y) {
       const uint32_t* px = f_.pixels + size_t(y) * size_t(f_.stride);
@@ -648,15 +680,15 @@ class FastSummer {
         bool saturated_row = false;
         if (folded) {
           saturated_row = AnySaturatedSse2(px, W);
-          if (limit <= 32767)
+          if (small)
             RowSse2<true, false>(px, out, W, limit, chunk, below, bl, lo, nullptr);
           else
-            RowSse2<false, false>(px, out, W, limit, 1, below, bl, lo, nullptr);
+            RowSse2<false, false>(px, out, W, limit, chunk, below, bl, lo, nullptr);
         } else {
-          if (limit <= 32767)
+          if (small)
             RowSse2<true, true>(px, out, W, limit, chunk, below, bl, lo, &saturated_row);
           else
-            RowSse2<false, true>(px, out, W, limit, 1, below, bl, lo, &saturated_row);
+            RowSse2<false, true>(px, out, W, limit, chunk, below, bl, lo, &saturated_row);
         }
         if (saturated_row) *saturated += CountSaturated(px, W);
         continue;
@@ -700,11 +732,11 @@ class FastSummer {
     // The rows the rectangle reaches, with a row to spare either side.
     const double reach = std::fabs(rect.a * rect.s) + std::fabs(rect.b * rect.c) + 1;
     const int y0 = ClampRow(std::floor(rect.yc - reach) + oy), y1 = ClampRow(std::ceil(rect.yc + reach) + oy);
-    const RectRows rows(rect);
+    const iso::RectRows rows(rect, -ox, W - 1 - ox, y0 - oy, y1 - oy);
     RowMoments<Num> moments(f_, sums);
     for (int y = y0; y <= y1; ++y) {
       int x0, x1;
-      if (!rows.Span(y - oy, -ox, W - 1 - ox, &x0, &x1)) continue;
+      if (!rows.Span(y - oy, &x0, &x1)) continue;
       RunSums<Num> r;
       Span(y, x0 + ox, x1 + ox, &r);
       CountRun(x0 + ox, x1 + ox, &r);

@@ -128,6 +128,23 @@ inline bool InsideRect(const Rect& r, int x, int y) {
 // whose centres InsideRect takes in; false when there is none.
 bool RectRowSpan(const Rect& r, int y, int xlo, int xhi, int* x0, int* x1);
 
+// The same runs for the rows of a rectangle, mostly without RectRowSpan's
+// search: where the four sides cross a row, the arithmetic finds to within a
+// margin, and a pixel further than that from every crossing is inside or
+// outside the way InsideRect decides it. The run stands when its ends and
+// the pixels beyond them are that far; closer, InsideRect decides, or the
+// search. Rows ylo..yhi, pixels xlo..xhi.
+class RectRows {
+ public:
+  RectRows(const Rect& r, int xlo, int xhi, int ylo, int yhi);
+  bool Span(int y, int* x0, int* x1) const;
+
+ private:
+  Rect r_;
+  int xlo_, xhi_;
+  double inv_c_, inv_s_, margin_c_, margin_s_;
+};
+
 // Centre, diameters and direction from a step's sums with the background taken off.
 struct Shape {
   IsoStatus status = IsoStatus::kNoBeam;

@@ -249,35 +249,52 @@ TEST(IsoAnalysis, SaturatedShareCountsChannelsAt255) {
   }
 }
 
-// The rectangle's rows: the run RectRowSpan finds is exactly the pixels the
+// The rectangle's rows: the runs RectRowSpan searches for and the ones
+// RectRows finds from the sides' crossings are exactly the pixels the
 // per-pixel test takes, for every direction including the axis-parallel ones
-// and directions a hair off them.
+// and directions a hair off them, with sides through pixel centres, and for
+// rectangles at random.
 TEST(IsoAnalysis, RectangleRowsMatchThePixelTest) {
   const double angles[] = {0, 1e-17, 1e-9, 0.3, 1.0, kPi / 4, kPi / 2, kPi / 2 - 1e-15, -kPi / 2, 2.0, -0.7, kPi};
-  int rows = 0;
+  std::vector<iso::Rect> rects;
   for (double t : angles)
     for (double a : {0.0, 3.0, 50.5, 400.0})
       for (double b : {0.0, 2.5, 30.0}) {
-        const iso::Rect r{3.25, -7.5, std::cos(t), std::sin(t), a, b};
-        for (int y = -60; y <= 60; ++y) {
-          int x0 = 0, x1 = -1;
-          const bool any = iso::RectRowSpan(r, y, -100, 99, &x0, &x1);
-          int first = 100, last = -101;
-          for (int x = -100; x <= 99; ++x)
-            if (iso::InsideRect(r, x, y)) {
-              first = std::min(first, x);
-              last = std::max(last, x);
-            }
-          ++rows;
-          ASSERT_EQ(first <= last, any) << "angle " << t << " a " << a << " b " << b << " row " << y;
-          if (any) {
-            ASSERT_EQ(first, x0) << "angle " << t << " a " << a << " b " << b << " row " << y;
-            ASSERT_EQ(last, x1) << "angle " << t << " a " << a << " b " << b << " row " << y;
-            for (int x = first; x <= last; ++x) ASSERT_TRUE(iso::InsideRect(r, x, y)) << "a gap in the run";
-          }
-        }
+        rects.push_back({3.25, -7.5, std::cos(t), std::sin(t), a, b});
+        rects.push_back({3, -7, std::cos(t), std::sin(t), std::floor(a), std::floor(b)});   // sides through centres
       }
-  EXPECT_GT(rows, 10000);
+  rects.push_back({0, 0, std::sqrt(0.5), std::sqrt(0.5), 10 * std::sqrt(2.0), 5 * std::sqrt(2.0)});   // corners on centres
+  Noise random;
+  for (int i = 0; i < 3000; ++i) {
+    const double t = (random.Uniform() - 0.5) * 2 * kPi;
+    rects.push_back({(random.Uniform() - 0.5) * 300, (random.Uniform() - 0.5) * 200, std::cos(t), std::sin(t),
+                     random.Uniform() * 200, random.Uniform() * 120});
+  }
+  for (const iso::Rect& r : rects) {
+    const iso::RectRows rows(r, -100, 99, -60, 60);
+    const std::string what = "rect at (" + std::to_string(r.xc) + ", " + std::to_string(r.yc) + "), direction (" +
+                             std::to_string(r.c) + ", " + std::to_string(r.s) + "), half-sides " +
+                             std::to_string(r.a) + ", " + std::to_string(r.b);
+    for (int y = -60; y <= 60; ++y) {
+      int first = 100, last = -101;
+      for (int x = -100; x <= 99; ++x)
+        if (iso::InsideRect(r, x, y)) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+      for (int x = first; x <= last; ++x) ASSERT_TRUE(iso::InsideRect(r, x, y)) << "a gap in the run";
+      int x0 = 0, x1 = -1, f0 = 0, f1 = -1;
+      const bool searched = iso::RectRowSpan(r, y, -100, 99, &x0, &x1), found = rows.Span(y, &f0, &f1);
+      ASSERT_EQ(first <= last, searched) << what << " row " << y;
+      ASSERT_EQ(first <= last, found) << what << " row " << y;
+      if (first <= last) {
+        ASSERT_EQ(first, x0) << what << " row " << y;
+        ASSERT_EQ(last, x1) << what << " row " << y;
+        ASSERT_EQ(first, f0) << what << " row " << y;
+        ASSERT_EQ(last, f1) << what << " row " << y;
+      }
+    }
+  }
 }
 
 TEST(IsoAnalysis, WideSumsStayExact) {
