@@ -365,8 +365,7 @@ void RunPlain(const int16_t* row, int x0, int x1, int cut_s, RunSums<Num>* out) 
 // One row's levels without SIMD: S from the pixels (or, with a table, already
 // in `row`), the background sums, the blocks' extremes and the saturation.
 void RowPlain(const uint32_t* px, int16_t* row, int width, int limit, bool levels_done, LevelStats* bg,
-              int16_t* block_max, int16_t* row_min, int64_t* saturated) {
-  int lo = 32767;
+              int16_t* block_max, int64_t* saturated) {
   for (int b0 = 0, b = 0; b0 < width; b0 += kBlock, ++b) {
     const int b1 = std::min(b0 + kBlock, width);
     int hi = -32768;
@@ -375,11 +374,9 @@ void RowPlain(const uint32_t* px, int16_t* row, int width, int limit, bool level
       const int l = row[x] + kLevelOffset;
       if (l <= limit) bg->Add(l);
       hi = std::max(hi, int(row[x]));
-      lo = std::min(lo, int(row[x]));
     }
     block_max[b] = int16_t(hi);
   }
-  *row_min = int16_t(lo);
   *saturated += CountSaturated(px, width);
 }
 
@@ -428,18 +425,18 @@ inline int64_t Lanes64x2(__m128i v) {
 // i = 0..63 fit 16 bits (and i^2 too), so pmaddwd gives S i and S i^2 in
 // 32-bit lanes without overflow (|S| <= 32768, sum over a lane < 2^31); each
 // stretch is then moved to its place. With kThreshold only the levels at or
-// above cut_s (> -32768), with their counts.
+// above cut_s, with their counts.
 template <bool kThreshold>
 struct StretchSse2 {
   __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, c0 = a0, c1 = a0, c2 = a0;
   bool any = false;
   // Group k (pixels 8k..8k+7 of the stretch) of levels s; `keep` masks the
-  // pixels that belong to the run.
-  inline void Add(__m128i s, int k, __m128i below_cut, __m128i keep) {
+  // pixels that belong to the run, and with kThreshold those below `cut` go.
+  inline void Add(__m128i s, int k, __m128i cut, __m128i keep) {
     const __m128i ones = _mm_set1_epi16(1);
     __m128i m = keep;
     if (kThreshold) {
-      m = _mm_and_si128(m, _mm_cmpgt_epi16(s, below_cut));
+      m = _mm_andnot_si128(_mm_cmpgt_epi16(cut, s), m);
       if (_mm_movemask_epi8(m) == 0) return;
     }
     s = _mm_and_si128(s, m);
@@ -475,22 +472,22 @@ struct StretchSse2 {
 
 template <bool kThreshold, class Num>
 void RunSse2(const int16_t* row, int x0, int x1, int cut_s, RunSums<Num>* out) {
-  const __m128i below_cut = _mm_set1_epi16(int16_t(cut_s - 1));
+  const __m128i cut = _mm_set1_epi16(int16_t(cut_s));
   const __m128i all = _mm_set1_epi16(-1);
   int q = x0;
   for (; q + 63 <= x1; q += 64) {   // whole stretches
     StretchSse2<kThreshold> st;
     for (int k = 0; k < 8; ++k)
-      st.Add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + q + 8 * k)), k, below_cut, all);
+      st.Add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + q + 8 * k)), k, cut, all);
     st.To(q, out);
   }
   if (q > x1) return;
   StretchSse2<kThreshold> st;   // the rest, under 64 pixels
   int k = 0, x = q;
   for (; x + 7 <= x1; ++k, x += 8)
-    st.Add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), k, below_cut, all);
+    st.Add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), k, cut, all);
   if (x <= x1)
-    st.Add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), k, below_cut,
+    st.Add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), k, cut,
            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTables.tail + 8 - (x1 - x + 1))));
   st.To(q, out);
 }
@@ -510,6 +507,13 @@ inline __m128i WeightedSum4(__m128i p) {
   return _mm_add_epi32(rb, g);
 }
 
+inline int16_t HorizontalMin(__m128i v) {
+  v = _mm_min_epi16(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+  v = _mm_min_epi16(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+  v = _mm_min_epi16(v, _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)));
+  return int16_t(_mm_cvtsi128_si32(v));
+}
+
 inline int16_t HorizontalMax(__m128i v) {
   v = _mm_max_epi16(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
   v = _mm_max_epi16(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -517,11 +521,14 @@ inline int16_t HorizontalMax(__m128i v) {
   return int16_t(_mm_cvtsi128_si32(v));
 }
 
-inline int16_t HorizontalMin(__m128i v) {
-  v = _mm_min_epi16(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
-  v = _mm_min_epi16(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
-  v = _mm_min_epi16(v, _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)));
-  return int16_t(_mm_cvtsi128_si32(v));
+// The smallest level of x0..x1.
+int SmallestSse2(const int16_t* row, int x0, int x1) {
+  __m128i low = _mm_set1_epi16(32767);
+  int x = x0;
+  for (; x + 7 <= x1; x += 8) low = _mm_min_epi16(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+  int m = x > x0 ? HorizontalMin(low) : 32767;
+  for (; x <= x1; ++x) m = std::min(m, int(row[x]));
+  return m;
 }
 
 // One row in one go: the levels S (computed from the pixels with kFromPixels,
@@ -534,10 +541,10 @@ inline int16_t HorizontalMin(__m128i v) {
 // they move to 64 bits. Otherwise they are of S, moved every group.
 template <bool kSmall, bool kFromPixels>
 void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, LevelStats* bg, int16_t* block_max,
-             int16_t* row_min, bool* saturated) {
+             bool* saturated) {
   const __m128i ones = _mm_set1_epi16(1), zero = _mm_setzero_si128(), lowest = _mm_set1_epi16(int16_t(-32768));
   const __m128i lim = _mm_set1_epi16(int16_t(limit - kLevelOffset)), offset = _mm_set1_epi32(kLevelOffset);
-  __m128i bytes = zero, count = zero, sum = zero, squares = zero, squares64 = zero, bottom = _mm_set1_epi16(32767);
+  __m128i bytes = zero, count = zero, sum = zero, squares = zero, squares64 = zero;
   if (!kSmall) chunk = 1;
   int groups = 0;
   auto widen = [&]() {
@@ -558,7 +565,6 @@ void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, 
       s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
     }
     *top = _mm_max_epi16(*top, s);
-    bottom = _mm_min_epi16(bottom, s);
     const __m128i above = _mm_cmpgt_epi16(s, lim);
     const __m128i v = _mm_andnot_si128(above, kSmall ? _mm_xor_si128(s, lowest) : s);
     count = _mm_add_epi16(count, _mm_andnot_si128(above, ones));
@@ -597,7 +603,7 @@ void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, 
     bg->squares += qv + 2 * int64_t(kLevelOffset) * sv + int64_t(kLevelOffset) * kLevelOffset * n;
   }
   if (kFromPixels) *saturated |= SaturatedByte(bytes);
-  int hi = HorizontalMax(top), lo = HorizontalMin(bottom);
+  int hi = HorizontalMax(top);
   for (; x < width; ++x) {
     if (kFromPixels) {
       row[x] = int16_t(int(PixelWeightedSum(px[x], nullptr)) - kLevelOffset);
@@ -606,10 +612,8 @@ void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, 
     const int l = row[x] + kLevelOffset;
     if (l <= limit) bg->Add(l);
     hi = std::max(hi, int(row[x]));
-    lo = std::min(lo, int(row[x]));
   }
   if (width % kBlock) block_max[width / kBlock] = int16_t(hi);
-  *row_min = int16_t(lo);
 }
 
 bool AnySaturatedSse2(const uint32_t* px, int width) {
@@ -647,7 +651,6 @@ class FastSummer {
     if (w_->levels.size() < need) w_->levels.resize(need);
     const size_t blocks = size_t(blocks_per_row_) * size_t(H);
     if (w_->block_max.size() < blocks) w_->block_max.resize(blocks);
-    if (w_->row_min.size() < size_t(H)) w_->row_min.resize(size_t(H));
     std::vector<Num>& prefix = PrefixStore<Num>(w_);
     if (prefix.size() < (blocks + H) * 3) prefix.resize((blocks + H) * 3);
     prefix_ = prefix.data();
@@ -668,7 +671,6 @@ class FastSummer {
       const uint32_t* px = f_.pixels + size_t(y) * size_t(f_.stride);
       int16_t* out = Row(y);
       int16_t* bl = BlockMax(y);
-      int16_t* lo = &w_->row_min[size_t(y)];
       if (folded) {
         for (int x = 0; x < W; ++x) {
           const uint32_t p = px[x];
@@ -681,46 +683,47 @@ class FastSummer {
         if (folded) {
           saturated_row = AnySaturatedSse2(px, W);
           if (small)
-            RowSse2<true, false>(px, out, W, limit, chunk, below, bl, lo, nullptr);
+            RowSse2<true, false>(px, out, W, limit, chunk, below, bl, nullptr);
           else
-            RowSse2<false, false>(px, out, W, limit, chunk, below, bl, lo, nullptr);
+            RowSse2<false, false>(px, out, W, limit, chunk, below, bl, nullptr);
         } else {
           if (small)
-            RowSse2<true, true>(px, out, W, limit, chunk, below, bl, lo, &saturated_row);
+            RowSse2<true, true>(px, out, W, limit, chunk, below, bl, &saturated_row);
           else
-            RowSse2<false, true>(px, out, W, limit, chunk, below, bl, lo, &saturated_row);
+            RowSse2<false, true>(px, out, W, limit, chunk, below, bl, &saturated_row);
         }
         if (saturated_row) *saturated += CountSaturated(px, W);
         continue;
       }
 #endif
-      RowPlain(px, out, W, limit, folded != nullptr, below, bl, lo, saturated);
+      RowPlain(px, out, W, limit, folded != nullptr, below, bl, saturated);
     }
   }
 
+  // The levels at or above the cut: a row all at or above it from its prefix
+  // sums (which the passes use again), else block by block where a block
+  // reaches the cut.
   void Thresholded(int cut, MomentSums* sums) {
     if (cut > 65025) return;
     const int cut_s = cut - kLevelOffset;
     const int W = f_.width, ox = f_.width / 2, oy = f_.height / 2;
     RowMoments<Num> rows(f_, sums);
     for (int y = 0; y < f_.height; ++y) {
+      const int16_t* bl = BlockMax(y);
+      const int16_t* row = Row(y);
+      int reach = 0;
+      for (int b = 0; b < blocks_per_row_; ++b) reach += bl[b] >= cut_s;
+      if (reach == 0) continue;
       RunSums<Num> r;
-      if (w_->row_min[size_t(y)] >= cut_s) {   // the whole row, whose sums the passes may use again
+      if (reach == blocks_per_row_ && Smallest(row, 0, W - 1) >= cut_s) {
         const Num* p = Prefix(y) + 3 * blocks_per_row_;
         r.s0 = p[0];
         r.s1 = p[1];
         r.s2 = p[2];
         CountRun(0, W - 1, &r);
       } else {
-        const int16_t* bl = BlockMax(y);
-        const int16_t* row = Row(y);
-        bool any = false;
-        for (int b = 0; b < blocks_per_row_; ++b) {
-          if (bl[b] < cut_s) continue;
-          any = true;
-          Sum<true>(row, b * kBlock, std::min(b * kBlock + kBlock - 1, W - 1), cut_s, &r);
-        }
-        if (!any) continue;
+        for (int b = 0; b < blocks_per_row_; ++b)
+          if (bl[b] >= cut_s) Sum<true>(row, b * kBlock, std::min(b * kBlock + kBlock - 1, W - 1), cut_s, &r);
       }
       rows.Add(y - oy, ox, r);
     }
@@ -764,6 +767,13 @@ class FastSummer {
     }
 #endif
     RunPlain<kThreshold>(row, x0, x1, cut_s, r);
+  }
+
+  int Smallest(const int16_t* row, int x0, int x1) const {
+#if ISO_SSE2
+    if (sse2_) return SmallestSse2(row, x0, x1);
+#endif
+    return *std::min_element(row + x0, row + x1 + 1);
   }
 
   // Sums of S, S x, S x^2 over the blocks of row y before each block, made

@@ -68,7 +68,6 @@ struct IsoResult {
 struct IsoWorkspace {
   std::vector<int16_t> levels;       // L - 32768 of every pixel, rows packed
   std::vector<int16_t> block_max;    // largest level of each block of 64 pixels of a row
-  std::vector<int16_t> row_min;      // smallest level of each row
   // Per row: sums of the blocks before each block, made when the row is first
   // needed, in doubles where they stay exact, else in 64-bit integers.
   std::vector<double> prefix;
