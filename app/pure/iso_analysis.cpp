@@ -116,8 +116,16 @@ bool RectRowSpan(const Rect& r, int y, int xlo, int xhi, int* x0, int* x1) {
 }
 
 RectRows::RectRows(const Rect& r, int xlo, int xhi, int ylo, int yhi) : r_(r), xlo_(xlo), xhi_(xhi) {
-  inv_c_ = r.c != 0 ? 1 / r.c : 0;
-  inv_s_ = r.s != 0 ? 1 / r.s : 0;
+  // The crossings of row y: along the axis xc + (-+a - dy s) / c, across it
+  // xc + (dy c -+ b) / s, each as a constant and a slope in dy.
+  const double inv_c = r.c != 0 ? 1 / r.c : 0, inv_s = r.s != 0 ? 1 / r.s : 0;
+  const double ac = std::fabs(r.a * inv_c), bs = std::fabs(r.b * inv_s);
+  along_lo_ = r.xc - ac;
+  along_hi_ = r.xc + ac;
+  along_slope_ = r.s * inv_c;
+  across_lo_ = r.xc - bs;
+  across_hi_ = r.xc + bs;
+  across_slope_ = r.c * inv_s;
   // Rounding of the crossings and of InsideRect's sums, with room to spare:
   // a few units in the last place of the largest terms, over the slope.
   const double eps = 16 * 1.1102230246251565e-16;
@@ -125,45 +133,6 @@ RectRows::RectRows(const Rect& r, int xlo, int xhi, int ylo, int yhi) : r_(r), x
                        std::max(std::fabs(ylo - r.yc), std::fabs(yhi - r.yc)) + r.a + r.b;
   margin_c_ = r.c != 0 ? eps * (std::fabs(r.xc) + reach / std::fabs(r.c)) : 0;
   margin_s_ = r.s != 0 ? eps * (std::fabs(r.xc) + reach / std::fabs(r.s)) : 0;
-}
-
-bool RectRows::Span(int y, int* x0, int* x1) const {
-  const double dy = double(y) - r_.yc, dys = dy * r_.s, dyc = dy * r_.c;
-  // Where each pair of sides crosses the row, below and above the run.
-  double lo_c = -1e300, hi_c = 1e300, lo_s = -1e300, hi_s = 1e300;
-  if (r_.c != 0) {   // along the axis: between -a and a
-    const double t1 = r_.xc + (-r_.a - dys) * inv_c_, t2 = r_.xc + (r_.a - dys) * inv_c_;
-    lo_c = std::min(t1, t2);
-    hi_c = std::max(t1, t2);
-  } else if (!(dys >= -r_.a && dys <= r_.a)) {
-    return false;   // the whole row lies beyond the ends
-  }
-  if (r_.s != 0) {   // across it: between -b and b
-    const double t1 = r_.xc + (dyc - r_.b) * inv_s_, t2 = r_.xc + (dyc + r_.b) * inv_s_;
-    lo_s = std::min(t1, t2);
-    hi_s = std::max(t1, t2);
-  } else if (!(dyc >= -r_.b && dyc <= r_.b)) {
-    return false;   // the whole row lies beyond the sides
-  }
-  const double lo = std::max(std::max(lo_c, lo_s), double(xlo_)), hi = std::min(std::min(hi_c, hi_s), double(xhi_));
-  if (!(lo <= hi)) return RectRowSpan(r_, y, xlo_, xhi_, x0, x1);   // also for NaN
-  // lo and hi lie within xlo..xhi: round them by truncation.
-  int a = int(lo), b = int(hi);
-  a += a < lo;
-  b -= b > hi;
-  // a clear of every lower crossing and a - 1 clear below the one that binds
-  // (or beyond the row); the same for b above.
-  const bool clear = a <= b && a - lo_c > margin_c_ && a - lo_s > margin_s_ && hi_c - b > margin_c_ &&
-                     hi_s - b > margin_s_ &&
-                     (a == xlo_ || (lo_c >= lo_s ? lo_c - (a - 1) > margin_c_ : lo_s - (a - 1) > margin_s_)) &&
-                     (b == xhi_ || (hi_c <= hi_s ? (b + 1) - hi_c > margin_c_ : (b + 1) - hi_s > margin_s_));
-  if (clear || (a <= b && InsideRect(r_, a, y) && InsideRect(r_, b, y) && (a == xlo_ || !InsideRect(r_, a - 1, y)) &&
-                (b == xhi_ || !InsideRect(r_, b + 1, y)))) {
-    *x0 = a;
-    *x1 = b;
-    return true;
-  }
-  return RectRowSpan(r_, y, xlo_, xhi_, x0, x1);
 }
 
 Shape ShapeOf(const MomentSums& s, double background) {

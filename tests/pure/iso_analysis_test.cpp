@@ -252,8 +252,8 @@ TEST(IsoAnalysis, SaturatedShareCountsChannelsAt255) {
 // The rectangle's rows: the runs RectRowSpan searches for and the ones
 // RectRows finds from the sides' crossings are exactly the pixels the
 // per-pixel test takes, for every direction including the axis-parallel ones
-// and directions a hair off them, with sides through pixel centres, and for
-// rectangles at random.
+// and directions a hair off them, for sides through pixel centres in
+// directions between pixel centres, and for rectangles at random.
 TEST(IsoAnalysis, RectangleRowsMatchThePixelTest) {
   const double angles[] = {0, 1e-17, 1e-9, 0.3, 1.0, kPi / 4, kPi / 2, kPi / 2 - 1e-15, -kPi / 2, 2.0, -0.7, kPi};
   std::vector<iso::Rect> rects;
@@ -263,7 +263,15 @@ TEST(IsoAnalysis, RectangleRowsMatchThePixelTest) {
         rects.push_back({3.25, -7.5, std::cos(t), std::sin(t), a, b});
         rects.push_back({3, -7, std::cos(t), std::sin(t), std::floor(a), std::floor(b)});   // sides through centres
       }
-  rects.push_back({0, 0, std::sqrt(0.5), std::sqrt(0.5), 10 * std::sqrt(2.0), 5 * std::sqrt(2.0)});   // corners on centres
+  // Directions between pixel centres, sides through pixel centres.
+  for (int p = -4; p <= 4; ++p)
+    for (int q = 1; q <= 4; ++q)
+      for (int m : {5, 17, 60})
+        for (int n : {3, 11, 40}) {
+          const double len = std::sqrt(double(p * p + q * q));
+          rects.push_back({0, 0, q / len, p / len, m / len, n / len});
+          rects.push_back({1, -2, p / len, q / len, n / len, m / len});
+        }
   Noise random;
   for (int i = 0; i < 3000; ++i) {
     const double t = (random.Uniform() - 0.5) * 2 * kPi;
