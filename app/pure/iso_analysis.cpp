@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -490,6 +491,44 @@ inline int16_t HorizontalMax(__m128i v) {
   return int16_t(_mm_cvtsi128_si32(v));
 }
 
+// The sums of four 32-bit lanes of u and of v, exactly: (sum u, sum v).
+inline __m128d LanePairs(__m128i u, __m128i v) {
+  const __m128d su = _mm_add_pd(_mm_cvtepi32_pd(u), _mm_cvtepi32_pd(_mm_shuffle_epi32(u, _MM_SHUFFLE(1, 0, 3, 2))));
+  const __m128d sv = _mm_add_pd(_mm_cvtepi32_pd(v), _mm_cvtepi32_pd(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2))));
+  return _mm_add_pd(_mm_unpacklo_pd(su, sv), _mm_unpackhi_pd(su, sv));
+}
+
+// S, S i, S i^2 of the run x0..x1 (at most 64 pixels, i from x0), in lanes.
+inline void PartLanes(const int16_t* row, int x0, int x1, __m128i* a0, __m128i* a1, __m128i* a2) {
+  const __m128i ones = _mm_set1_epi16(1);
+  *a0 = *a1 = *a2 = _mm_setzero_si128();
+  int k = 0, x = x0;
+  for (; x <= x1; ++k, x += 8) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    if (x1 - x < 7) s = _mm_and_si128(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTables.tail + 7 - (x1 - x))));
+    *a0 = _mm_add_epi32(*a0, _mm_madd_epi16(s, ones));
+    *a1 = _mm_add_epi32(*a1, _mm_madd_epi16(s, _mm_load_si128(reinterpret_cast<const __m128i*>(kTables.index + 8 * k))));
+    *a2 = _mm_add_epi32(*a2, _mm_madd_epi16(s, _mm_load_si128(reinterpret_cast<const __m128i*>(kTables.square + 8 * k))));
+  }
+}
+
+// Adds sign_a times the sums of S over run a0..a1 and sign_b times those
+// over b0..b1 (each at most 64 pixels; an empty run, a1 < a0, adds nothing).
+inline void TwoPartsSse2(const int16_t* row, int a0, int a1, double sign_a, int b0, int b1, double sign_b,
+                         RunSums<double>* out) {
+  __m128i u0, u1, u2, v0, v1, v2;
+  PartLanes(row, a0, a1, &u0, &u1, &u2);
+  PartLanes(row, b0, b1, &v0, &v1, &v2);
+  double t[6];
+  _mm_storeu_pd(t, LanePairs(u0, v0));
+  _mm_storeu_pd(t + 2, LanePairs(u1, v1));
+  _mm_storeu_pd(t + 4, LanePairs(u2, v2));
+  const double qa = a0, qb = b0;
+  out->s0 += sign_a * t[0] + sign_b * t[1];
+  out->s1 += sign_a * (qa * t[0] + t[2]) + sign_b * (qb * t[1] + t[3]);
+  out->s2 += sign_a * (qa * qa * t[0] + 2 * qa * t[2] + t[4]) + sign_b * (qb * qb * t[1] + 2 * qb * t[3] + t[5]);
+}
+
 // The smallest level of x0..x1.
 int SmallestSse2(const int16_t* row, int x0, int x1) {
   __m128i low = _mm_set1_epi16(32767);
@@ -585,6 +624,19 @@ void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, 
   if (width % kBlock) block_max[width / kBlock] = int16_t(hi);
 }
 
+int CountSaturatedSse2(const uint32_t* px, int width) {
+  static const int8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), zero = _mm_setzero_si128();
+  int n = 0, x = 0;
+  for (; x + 4 <= width; x += 4) {
+    const __m128i full = _mm_cmpeq_epi8(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x)), rgb),
+                                        _mm_set1_epi8(-1));
+    n += kBits[_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(full, zero))) ^ 15];
+  }
+  for (; x < width; ++x) n += IsSaturated(px[x]);
+  return n;
+}
+
 bool AnySaturatedSse2(const uint32_t* px, int width) {
   __m128i top = _mm_setzero_si128();
   int x = 0;
@@ -661,7 +713,7 @@ class FastSummer {
           else
             RowSse2<false, true>(px, out, W, limit, chunk, below, bl, &saturated_row);
         }
-        if (saturated_row) *saturated += CountSaturated(px, W);
+        if (saturated_row) *saturated += CountSaturatedSse2(px, W);
         continue;
       }
 #endif
@@ -776,33 +828,48 @@ class FastSummer {
     const Num* p = Prefix(y);
     const int b0 = x0 / kBlock, b1 = x1 / kBlock;
     int first = b0, last = b1;   // whole blocks first..last
+    // The part of a block at either end, added, or the rest of the block taken away.
+    int a_lo = 0, a_hi = -1, c_lo = 0, c_hi = -1;
+    Num a_sign = 0, c_sign = 0;
     const int before = x0 - b0 * kBlock;
     if (before > kBlock / 2) {
       first = b0 + 1;
-      Sum<false>(row, x0, first * kBlock - 1, 0, r);
+      a_lo = x0, a_hi = first * kBlock - 1, a_sign = 1;
     } else if (before > 0) {
-      RunSums<Num> part;
-      Sum<false>(row, b0 * kBlock, x0 - 1, 0, &part);
-      Subtract(part, r);
+      a_lo = b0 * kBlock, a_hi = x0 - 1, a_sign = -1;
     }
     const int block_end = std::min(b1 * kBlock + kBlock - 1, f_.width - 1), after = block_end - x1;
     if (after > kBlock / 2) {
       last = b1 - 1;
-      Sum<false>(row, b1 * kBlock, x1, 0, r);
+      c_lo = b1 * kBlock, c_hi = x1, c_sign = 1;
     } else if (after > 0) {
-      RunSums<Num> part;
-      Sum<false>(row, x1 + 1, block_end, 0, &part);
-      Subtract(part, r);
+      c_lo = x1 + 1, c_hi = block_end, c_sign = -1;
     }
+    Parts(row, a_lo, a_hi, a_sign, c_lo, c_hi, c_sign, r);
     r->s0 += p[3 * last + 3] - p[3 * first];
     r->s1 += p[3 * last + 4] - p[3 * first + 1];
     r->s2 += p[3 * last + 5] - p[3 * first + 2];
   }
 
-  static void Subtract(const RunSums<Num>& part, RunSums<Num>* r) {
-    r->s0 -= part.s0;
-    r->s1 -= part.s1;
-    r->s2 -= part.s2;
+  void Parts(const int16_t* row, int a0, int a1, Num sign_a, int b0, int b1, Num sign_b, RunSums<Num>* r) const {
+#if ISO_SSE2
+    if constexpr (std::is_same<Num, double>::value) {
+      if (sse2_) {
+        TwoPartsSse2(row, a0, a1, sign_a, b0, b1, sign_b, r);
+        return;
+      }
+    }
+#endif
+    for (int k = 0; k < 2; ++k) {
+      const int x0 = k ? b0 : a0, x1 = k ? b1 : a1;
+      const Num sign = k ? sign_b : sign_a;
+      if (x1 < x0) continue;
+      RunSums<Num> part;
+      Sum<false>(row, x0, x1, 0, &part);
+      r->s0 += sign * part.s0;
+      r->s1 += sign * part.s1;
+      r->s2 += sign * part.s2;
+    }
   }
 
   // The correction table folded into the weights, kept while the table stays the same.
