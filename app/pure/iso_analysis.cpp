@@ -545,7 +545,7 @@ int SmallestSse2(const int16_t* row, int x0, int x1) {
 // background sums of the levels at or below the limit. With kSmall
 // (limit <= 32767) the sums are of L itself, which then fits a signed 16-bit
 // lane: its squares come two by two from pmaddwd (at most 2 * 32767^2 < 2^31)
-// and add up in 32-bit lanes for `chunk` (>= 8) groups of 8 pixels before
+// and add up in 32-bit lanes for `chunk` (>= 2) groups of 8 pixels before
 // they move to 64 bits. Otherwise they are of S, moved every group.
 template <bool kSmall, bool kFromPixels>
 void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, LevelStats* bg, int16_t* block_max,
@@ -586,6 +586,17 @@ void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, 
     }
   };
   int x = 0, b = 0;
+  if (kSmall && chunk < 8) {   // a large limit: squares move to 64 bits every 2 or 4 groups
+    const int step = chunk >= 4 ? 4 : 2;
+    for (; x + kBlock <= width; x += kBlock, ++b) {
+      __m128i top = lowest;
+      for (int g = 0; g < kBlock; g += 8 * step) {
+        for (int k = 0; k < step; ++k) group(x + g + 8 * k, &top);
+        widen();
+      }
+      block_max[b] = HorizontalMax(top);
+    }
+  }
   for (; x + kBlock <= width; x += kBlock, ++b) {   // whole blocks: 8 groups
     if (kSmall && groups + 8 > chunk) widen();
     __m128i top = lowest;
@@ -678,15 +689,15 @@ class FastSummer {
     w_->prefix_made.assign(size_t(H), 0);
     const uint16_t* folded = f_.table ? Folded() : nullptr;
 #if ISO_SSE2
-    // Groups of 8 levels whose squares a 32-bit lane holds; small limits go
-    // the way of large ones when it is fewer than a block's 8.
+    // Groups of 8 levels whose squares a 32-bit lane holds: at least 2 for
+    // every limit up to 32767.
     int chunk = 0;
     if (limit <= 32767) {
       const uint64_t l = uint64_t(limit > 0 ? limit : 1);
       const uint64_t c = 0xFFFFFFFFull / (2 * l * l);
       chunk = c > (1u << 20) ? (1 << 20) : int(c);
     }
-    const bool small = chunk >= 8;
+    const bool small = chunk >= 2;
 #endif
     for (int y = 0; y < H; ++y) {
       const uint32_t* px = f_.pixels + size_t(y) * size_t(f_.stride);

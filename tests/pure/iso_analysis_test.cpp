@@ -338,6 +338,9 @@ TEST(IsoAnalysis, FastMatchesPlain) {
       {641, 479, 641, {0, 0, 300, 200, 10, 60, 120, 4}},
       {640, 480, 640, {320, 240, 900, 800, 0, 10, 245, 1}},   // larger than the frame, saturating
       {9, 7, 9, {4, 3, 4, 3, 0, 20, 100, 0}},
+      // Bright backgrounds: the background's squares need 64 bits every few groups, or every group.
+      {640, 480, 640, {300, 200, 150, 100, 20, 105, 120, 2}},
+      {200, 150, 200, {100, 70, 60, 50, 0, 140, 100, 2}},
   };
   IsoWorkspace work;
   int compared = 0;
@@ -351,7 +354,7 @@ TEST(IsoAnalysis, FastMatchesPlain) {
       ExpectSame(fast, IsoAnalyseReference(frame), what);
       ++compared;
     }
-  EXPECT_EQ(18, compared);
+  EXPECT_EQ(22, compared);
 }
 
 // The SIMD path and the one without must agree to the bit (both sum exact integers).
