@@ -529,6 +529,27 @@ inline void TwoPartsSse2(const int16_t* row, int a0, int a1, double sign_a, int 
   out->s2 += sign_a * (qa * qa * t[0] + 2 * qa * t[2] + t[4]) + sign_b * (qb * qb * t[1] + 2 * qb * t[3] + t[5]);
 }
 
+// Prefix sums p of S, S x, S x^2 over the first `blocks` whole blocks of a
+// row: p[3 (b + 1) + k] = p[3 b + k] + the sums of block b.
+template <class Num>
+void PrefixSse2(const int16_t* row, int blocks, Num* p) {
+  const __m128i ones = _mm_set1_epi16(1);
+  for (int b = 0; b < blocks; ++b) {
+    const int16_t* at = row + b * kBlock;
+    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0;
+    for (int k = 0; k < 8; ++k) {
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8 * k));
+      a0 = _mm_add_epi32(a0, _mm_madd_epi16(s, ones));
+      a1 = _mm_add_epi32(a1, _mm_madd_epi16(s, _mm_load_si128(reinterpret_cast<const __m128i*>(kTables.index + 8 * k))));
+      a2 = _mm_add_epi32(a2, _mm_madd_epi16(s, _mm_load_si128(reinterpret_cast<const __m128i*>(kTables.square + 8 * k))));
+    }
+    const Num q = b * kBlock, t0 = Lanes<Num>(a0), t1 = Lanes<Num>(a1), t2 = Lanes<Num>(a2);
+    p[3 * b + 3] = p[3 * b] + t0;
+    p[3 * b + 4] = p[3 * b + 1] + (q * t0 + t1);
+    p[3 * b + 5] = p[3 * b + 2] + (q * q * t0 + 2 * q * t1 + t2);
+  }
+}
+
 // The smallest level of x0..x1.
 int SmallestSse2(const int16_t* row, int x0, int x1) {
   __m128i low = _mm_set1_epi16(32767);
@@ -815,7 +836,14 @@ class FastSummer {
     if (w_->prefix_made[size_t(y)]) return p;
     const int16_t* row = Row(y);
     p[0] = p[1] = p[2] = 0;
-    for (int b = 0; b < blocks_per_row_; ++b) {
+    int b = 0;
+#if ISO_SSE2
+    if (sse2_) {
+      b = f_.width / kBlock;
+      PrefixSse2(row, b, p);
+    }
+#endif
+    for (; b < blocks_per_row_; ++b) {
       RunSums<Num> r;
       Sum<false>(row, b * kBlock, std::min(b * kBlock + kBlock - 1, f_.width - 1), 0, &r);
       p[3 * b + 3] = p[3 * b] + r.s0;
