@@ -560,21 +560,23 @@ int SmallestSse2(const int16_t* row, int x0, int x1) {
   return m;
 }
 
-// One row in one go: the levels S (computed from the pixels with kFromPixels,
-// else read from `row`, where a table has put them), the largest level of
-// each block and the smallest of the row, the row's saturation and the
-// background sums of the levels at or below the limit. With kSmall
-// (limit <= 32767) the sums are of L itself, which then fits a signed 16-bit
-// lane: its squares come two by two from pmaddwd (at most 2 * 32767^2 < 2^31)
-// and add up in 32-bit lanes for `chunk` (>= 2) groups of 8 pixels before
-// they move to 64 bits. Otherwise they are of S, moved every group.
+// One row: the levels S (computed from the pixels with kFromPixels, else
+// read from `row`, where a table has put them), the largest level of each
+// block, the row's saturation and the background sums of the levels at or
+// below the limit, block by block: a block's levels first, then their
+// statistics (fewer values live at once, which suits 32-bit x86's eight
+// SIMD registers). With kSmall (limit <= 32767) the sums are of L itself,
+// which then fits a signed 16-bit lane: its squares come two by two from
+// pmaddwd (at most 2 * 32767^2 < 2^31) and add up in 32-bit lanes for
+// `chunk` (>= 2) groups of 8 pixels before they move to 64 bits. Otherwise
+// they are of S, moved every group.
 template <bool kSmall, bool kFromPixels>
 void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, LevelStats* bg, int16_t* block_max,
              bool* saturated) {
   const __m128i ones = _mm_set1_epi16(1), zero = _mm_setzero_si128(), lowest = _mm_set1_epi16(int16_t(-32768));
   const __m128i lim = _mm_set1_epi16(int16_t(limit - kLevelOffset)), offset = _mm_set1_epi32(kLevelOffset);
+  // count gathers -1 for each level above the limit.
   __m128i bytes = zero, count = zero, sum = zero, squares = zero, squares64 = zero;
-  if (!kSmall) chunk = 1;
   int groups = 0;
   auto widen = [&]() {
     squares64 = _mm_add_epi64(squares64, _mm_unpacklo_epi32(squares, zero));
@@ -582,21 +584,19 @@ void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, 
     squares = zero;
     groups = 0;
   };
-  auto group = [&](int x, __m128i* top) {
-    __m128i s;
-    if (kFromPixels) {
-      const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
-      const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x + 4));
-      bytes = _mm_max_epu8(bytes, _mm_max_epu8(p0, p1));
-      s = _mm_packs_epi32(_mm_sub_epi32(WeightedSum4(p0), offset), _mm_sub_epi32(WeightedSum4(p1), offset));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), s);
-    } else {
-      s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-    }
+  auto levels = [&](int x) {
+    const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
+    const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x + 4));
+    bytes = _mm_max_epu8(bytes, _mm_max_epu8(p0, p1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                     _mm_packs_epi32(_mm_sub_epi32(WeightedSum4(p0), offset), _mm_sub_epi32(WeightedSum4(p1), offset)));
+  };
+  auto stats = [&](int x, __m128i* top) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
     *top = _mm_max_epi16(*top, s);
     const __m128i above = _mm_cmpgt_epi16(s, lim);
     const __m128i v = _mm_andnot_si128(above, kSmall ? _mm_xor_si128(s, lowest) : s);
-    count = _mm_add_epi16(count, _mm_andnot_si128(above, ones));
+    count = _mm_add_epi16(count, above);
     sum = _mm_add_epi32(sum, _mm_madd_epi16(v, ones));
     const __m128i sq = _mm_madd_epi16(v, v);
     if (kSmall) {
@@ -606,33 +606,35 @@ void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, 
       squares64 = _mm_add_epi64(squares64, _mm_unpackhi_epi32(sq, zero));
     }
   };
+  // Whole blocks: their levels first, then the levels' statistics, the
+  // squares widened every block, or every `step` groups for large limits.
+  const int step = !kSmall || chunk >= 8 ? 8 : chunk >= 4 ? 4 : 2;
   int x = 0, b = 0;
-  if (kSmall && chunk < 8) {   // a large limit: squares move to 64 bits every 2 or 4 groups
-    const int step = chunk >= 4 ? 4 : 2;
-    for (; x + kBlock <= width; x += kBlock, ++b) {
-      __m128i top = lowest;
+  for (; x + kBlock <= width; x += kBlock, ++b) {
+    if (kFromPixels)
+      for (int g = 0; g < kBlock; g += 8) levels(x + g);
+    __m128i top = lowest;
+    if (step == 8) {
+      if (kSmall && groups + 8 > chunk) widen();
+      for (int g = 0; g < kBlock; g += 8) stats(x + g, &top);
+      groups += 8;
+    } else {
       for (int g = 0; g < kBlock; g += 8 * step) {
-        for (int k = 0; k < step; ++k) group(x + g + 8 * k, &top);
+        for (int k = 0; k < step; ++k) stats(x + g + 8 * k, &top);
         widen();
       }
-      block_max[b] = HorizontalMax(top);
     }
-  }
-  for (; x + kBlock <= width; x += kBlock, ++b) {   // whole blocks: 8 groups
-    if (kSmall && groups + 8 > chunk) widen();
-    __m128i top = lowest;
-    for (int g = 0; g < kBlock; g += 8) group(x + g, &top);
-    groups += 8;
     block_max[b] = HorizontalMax(top);
   }
   __m128i top = lowest;   // the last block, when the row ends within it
   for (; x + 8 <= width; x += 8) {
+    if (kFromPixels) levels(x);
     if (kSmall && groups + 1 > chunk) widen();
-    group(x, &top);
+    stats(x, &top);
     ++groups;
   }
   widen();
-  const int64_t n = Lanes<int64_t>(_mm_madd_epi16(count, ones));
+  const int64_t n = x + Lanes<int64_t>(_mm_madd_epi16(count, ones));
   const int64_t sv = Lanes<int64_t>(sum), qv = Lanes64x2(squares64);
   bg->n += n;
   if (kSmall) {
