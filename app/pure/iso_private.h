@@ -138,6 +138,9 @@ bool RectRowSpan(const Rect& r, int y, int xlo, int xhi, int* x0, int* x1);
 class RectRows {
  public:
   RectRows(const Rect& r, int xlo, int xhi, int ylo, int yhi);
+#if defined(__GNUC__)
+  __attribute__((always_inline))
+#endif
   bool Span(int y, int* x0, int* x1) const {
     const double dy = double(y) - r_.yc;
     // Where each pair of sides crosses the row, below and above the run.
