@@ -297,6 +297,21 @@ int CountSaturated(const uint32_t* px, int width) {
   return n;
 }
 
+// a b == c d, exactly, for 64-bit a, b, c, d.
+bool SameProduct(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
+  auto wide = [](uint64_t x, uint64_t y, uint64_t* hi, uint64_t* lo) {
+    const uint64_t x0 = x & 0xFFFFFFFFu, x1 = x >> 32, y0 = y & 0xFFFFFFFFu, y1 = y >> 32;
+    const uint64_t p00 = x0 * y0, p01 = x0 * y1, p10 = x1 * y0, p11 = x1 * y1;
+    const uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+    *lo = (mid << 32) | (p00 & 0xFFFFFFFFu);
+    *hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+  };
+  uint64_t h1, l1, h2, l2;
+  wide(a, b, &h1, &l1);
+  wide(c, d, &h2, &l2);
+  return h1 == h2 && l1 == l2;
+}
+
 bool UseSse2() {
 #if ISO_SSE2
   return BeamSimdLevel() >= 1;
@@ -722,6 +737,7 @@ class FastSummer {
     }
     const bool small = chunk >= 2;
 #endif
+    const LevelStats before = *below;
     for (int y = 0; y < H; ++y) {
       const uint32_t* px = f_.pixels + size_t(y) * size_t(f_.stride);
       int16_t* out = Row(y);
@@ -753,6 +769,11 @@ class FastSummer {
 #endif
       RowPlain(px, out, W, limit, folded != nullptr, below, bl, saturated);
     }
+    // Every background level the same (n sum(l^2) = (sum l)^2) makes it the
+    // smallest level of the frame.
+    const uint64_t n = uint64_t(below->n - before.n), sum = uint64_t(below->sum - before.sum),
+                   squares = uint64_t(below->squares - before.squares);
+    floor_ = n > 0 && SameProduct(n, squares, sum, sum) ? int(sum / n) - kLevelOffset : -32769;
   }
 
   // The levels at or above the cut: a row all at or above it from its prefix
@@ -770,7 +791,7 @@ class FastSummer {
       for (int b = 0; b < blocks_per_row_; ++b) reach += bl[b] >= cut_s;
       if (reach == 0) continue;
       RunSums<Num> r;
-      if (reach == blocks_per_row_ && Smallest(row, 0, W - 1) >= cut_s) {
+      if (reach == blocks_per_row_ && (floor_ >= cut_s || Smallest(row, 0, W - 1) >= cut_s)) {
         const Num* p = Prefix(y) + 3 * blocks_per_row_;
         r.s0 = p[0];
         r.s1 = p[1];
@@ -932,6 +953,7 @@ class FastSummer {
   bool sse2_;
   int blocks_per_row_;
   Num* prefix_ = nullptr;
+  int floor_ = -32769;   // a level no pixel lies below, when the background shows one
 };
 
 }  // namespace
