@@ -230,15 +230,6 @@ bool DoubleIsExact(const IsoFrame& f) {
   return 65025.0 * w * f.height * reach * reach <= limit && 4 * 65025.0 * w * w * w <= limit;
 }
 
-// The counts of every pixel x0..x1: how many, the sum of x and of x^2.
-template <class Num>
-void CountRun(int x0, int x1, RunSums<Num>* r) {
-  const Num a = Num(x0) - 1, b = x1;
-  r->n0 += b - a;
-  r->n1 += (b * (b + 1) - a * (a + 1)) / 2;
-  r->n2 += (b * (b + 1) * (2 * b + 1) - a * (a + 1) * (2 * a + 1)) / 6;
-}
-
 // A step's rows, summed for as many rows as the number type holds exactly,
 // then moved into the exact wide sums.
 template <class Num>
@@ -722,8 +713,17 @@ class FastSummer {
     const size_t blocks = size_t(blocks_per_row_) * size_t(H);
     if (w_->block_max.size() < blocks) w_->block_max.resize(blocks);
     std::vector<Num>& prefix = PrefixStore<Num>(w_);
-    if (prefix.size() < (blocks + H) * 3) prefix.resize((blocks + H) * 3);
+    const size_t tables = (blocks + H) * 3;
+    if (prefix.size() < tables + 2 * (size_t(W) + 1)) prefix.resize(tables + 2 * (size_t(W) + 1));
     prefix_ = prefix.data();
+    // Sums of x and of x^2 over 0..x-1, for the counts of a run.
+    sum_x_ = prefix_ + tables;
+    sum_xx_ = sum_x_ + W + 1;
+    sum_x_[0] = sum_xx_[0] = 0;
+    for (int x = 0; x < W; ++x) {
+      sum_x_[x + 1] = sum_x_[x] + x;
+      sum_xx_[x + 1] = sum_xx_[x] + Num(x) * x;
+    }
     w_->prefix_made.assign(size_t(H), 0);
     const uint16_t* folded = f_.table ? Folded() : nullptr;
 #if ISO_SSE2
@@ -796,7 +796,7 @@ class FastSummer {
         r.s0 = p[0];
         r.s1 = p[1];
         r.s2 = p[2];
-        CountRun(0, W - 1, &r);
+        Count(0, W - 1, &r);
       } else {
         for (int b = 0; b < blocks_per_row_; ++b)
           if (bl[b] >= cut_s) Sum<true>(row, b * kBlock, std::min(b * kBlock + kBlock - 1, W - 1), cut_s, &r);
@@ -818,7 +818,7 @@ class FastSummer {
       if (!rows.Span(y - oy, &x0, &x1)) continue;
       RunSums<Num> r;
       Span(y, x0 + ox, x1 + ox, &r);
-      CountRun(x0 + ox, x1 + ox, &r);
+      Count(x0 + ox, x1 + ox, &r);
       moments.Add(y - oy, ox, r);
     }
     moments.Flush();
@@ -826,6 +826,13 @@ class FastSummer {
 
  private:
   int16_t* Row(int y) { return w_->levels.data() + size_t(y) * size_t(f_.width); }
+
+  // The counts of every pixel x0..x1.
+  void Count(int x0, int x1, RunSums<Num>* r) const {
+    r->n0 += x1 - x0 + 1;
+    r->n1 += sum_x_[x1 + 1] - sum_x_[x0];
+    r->n2 += sum_xx_[x1 + 1] - sum_xx_[x0];
+  }
   int16_t* BlockMax(int y) { return w_->block_max.data() + size_t(y) * size_t(blocks_per_row_); }
 
   int ClampRow(double y) const {
@@ -954,6 +961,7 @@ class FastSummer {
   int blocks_per_row_;
   Num* prefix_ = nullptr;
   int floor_ = -32769;   // a level no pixel lies below, when the background shows one
+  Num *sum_x_ = nullptr, *sum_xx_ = nullptr;
 };
 
 }  // namespace
