@@ -2,13 +2,14 @@
 //
 // The fast version turns the frame into one 16-bit level per pixel (L - 32768,
 // so that SSE2's signed 16-bit multiply-adds take it) in a single pass that
-// also sums the background and notes the extremes of each block of 64
+// also sums the background and notes the largest level of each block of 64
 // pixels of a row. The first estimate then looks only at the blocks that
-// reach the noise cut. Each pass over the rectangle takes the run of pixels
-// of each row that lies inside: its whole blocks from the row's prefix sums
-// (made when the row is first needed), the ends pixel by pixel. The moments
-// of a run come from sums of L, L x and L x^2 along it, all exact integers;
-// the counts and geometry of a run are closed forms.
+// reach the noise cut, or takes whole rows from their prefix sums. Each pass
+// over the rectangle takes the run of pixels of each row that lies inside:
+// its whole blocks from the row's prefix sums (made when the row is first
+// needed), the parts of blocks at its ends pixel by pixel. The moments of a
+// run come from sums of L, L x and L x^2 along it, all exact integers (in
+// doubles where they stay below 2^53); the counts of a run come from tables.
 #include "app/pure/iso_private.h"
 
 #include <algorithm>
