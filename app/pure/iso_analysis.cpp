@@ -618,8 +618,13 @@ void RowSse2(const uint32_t* px, int16_t* row, int width, int limit, int chunk, 
   const int step = !kSmall || chunk >= 8 ? 8 : chunk >= 4 ? 4 : 2;
   int x = 0, b = 0;
   for (; x + kBlock <= width; x += kBlock, ++b) {
-    if (kFromPixels)
+    if (kFromPixels) {
+      // The pixels four blocks on (the row's or the next row's): a frame that
+      // has left the nearer caches arrives faster asked for ahead.
+      for (int k = 0; k < 4; ++k)
+        _mm_prefetch(reinterpret_cast<const char*>(px + x + 4 * kBlock + 16 * k), _MM_HINT_T0);
       for (int g = 0; g < kBlock; g += 8) levels(x + g);
+    }
     __m128i top = lowest;
     if (step == 8) {
       if (kSmall && groups + 8 > chunk) widen();
