@@ -173,6 +173,14 @@ Shape ShapeOf(const MomentSums& s, double background) {
 LevelStats SumCorners(const IsoFrame& f) {
   const int cw = CornerSize(f.width), ch = CornerSize(f.height);
   const int xs[2] = {0, f.width - cw}, ys[2] = {0, f.height - ch};
+#if defined(__GNUC__)
+  // The corners' rows lie far apart in memory: ask for all of them at once
+  // rather than wait for one row after another.
+  for (int y0 : ys)
+    for (int x0 : xs)
+      for (int y = y0; y < y0 + ch; ++y)
+        for (int x = x0; x < x0 + cw; x += 16) __builtin_prefetch(f.pixels + size_t(y) * size_t(f.stride) + size_t(x));
+#endif
   LevelStats s;
   for (int y0 : ys)
     for (int x0 : xs)
