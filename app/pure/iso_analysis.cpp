@@ -534,14 +534,16 @@ inline void TwoPartsSse2(const int16_t* row, int a0, int a1, double sign_a, int 
   __m128i u0, u1, u2, v0, v1, v2;
   PartLanes(row, a0, a1, &u0, &u1, &u2);
   PartLanes(row, b0, b1, &v0, &v1, &v2);
-  double t[6];
-  _mm_storeu_pd(t, LanePairs(u0, v0));
-  _mm_storeu_pd(t + 2, LanePairs(u1, v1));
-  _mm_storeu_pd(t + 4, LanePairs(u2, v2));
-  const double qa = a0, qb = b0;
-  out->s0 += sign_a * t[0] + sign_b * t[1];
-  out->s1 += sign_a * (qa * t[0] + t[2]) + sign_b * (qb * t[1] + t[3]);
-  out->s2 += sign_a * (qa * qa * t[0] + 2 * qa * t[2] + t[4]) + sign_b * (qb * qb * t[1] + 2 * qb * t[3] + t[5]);
+  // Both parts side by side: T0, T1, T2 the sums of S, S i, S i^2 from each
+  // part's start q; then S x = S (q + i) and S x^2 = S (q (q + 2 i) + i^2).
+  const __m128d t0 = LanePairs(u0, v0), t1 = LanePairs(u1, v1), t2 = LanePairs(u2, v2);
+  const __m128d q = _mm_set_pd(b0, a0), sign = _mm_set_pd(sign_b, sign_a);
+  const __m128d x1 = _mm_add_pd(_mm_mul_pd(q, t0), t1);
+  const __m128d x2 = _mm_add_pd(_mm_mul_pd(q, _mm_add_pd(x1, t1)), t2);
+  auto total = [](__m128d v) { return _mm_cvtsd_f64(_mm_add_sd(v, _mm_unpackhi_pd(v, v))); };
+  out->s0 += total(_mm_mul_pd(sign, t0));
+  out->s1 += total(_mm_mul_pd(sign, x1));
+  out->s2 += total(_mm_mul_pd(sign, x2));
 }
 
 // Prefix sums p of S, S x, S x^2 over the first `blocks` whole blocks of a
@@ -726,6 +728,7 @@ class FastSummer {
     if (w_->levels.size() < need) w_->levels.resize(need);
     const size_t blocks = size_t(blocks_per_row_) * size_t(H);
     if (w_->block_max.size() < blocks) w_->block_max.resize(blocks);
+    if (w_->runs.size() < 2 * size_t(H)) w_->runs.resize(2 * size_t(H));
     std::vector<Num>& prefix = PrefixStore<Num>(w_);
     const size_t tables = (blocks + H) * 3;
     if (prefix.size() < tables + 2 * (size_t(W) + 1)) prefix.resize(tables + 2 * (size_t(W) + 1));
@@ -826,13 +829,19 @@ class FastSummer {
     const double reach = std::fabs(rect.a * rect.s) + std::fabs(rect.b * rect.c) + 1;
     const int y0 = ClampRow(std::floor(rect.yc - reach) + oy), y1 = ClampRow(std::ceil(rect.yc + reach) + oy);
     const iso::RectRows rows(rect, -ox, W - 1 - ox, y0 - oy, y1 - oy);
+    // Every row's run first (the rows do not wait on one another), then their sums.
+    int* runs = w_->runs.data();
+    for (int y = y0; y <= y1; ++y) {
+      int* run = runs + 2 * (y - y0);
+      if (!rows.Span(y - oy, &run[0], &run[1])) run[0] = 1, run[1] = 0;
+    }
     RowMoments<Num> moments(f_, sums);
     for (int y = y0; y <= y1; ++y) {
-      int x0, x1;
-      if (!rows.Span(y - oy, &x0, &x1)) continue;
+      const int x0 = runs[2 * (y - y0)] + ox, x1 = runs[2 * (y - y0) + 1] + ox;
+      if (x0 > x1) continue;
       RunSums<Num> r;
-      Span(y, x0 + ox, x1 + ox, &r);
-      Count(x0 + ox, x1 + ox, &r);
+      Span(y, x0, x1, &r);
+      Count(x0, x1, &r);
       moments.Add(y - oy, ox, r);
     }
     moments.Flush();

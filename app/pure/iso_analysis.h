@@ -73,6 +73,7 @@ struct IsoWorkspace {
   std::vector<double> prefix;
   std::vector<int64_t> prefix_exact;
   std::vector<uint8_t> prefix_made;  // per row: its prefix sums are there for this frame
+  std::vector<int> runs;             // per row: the first and last pixel of its run in the rectangle
   uint8_t table[256] = {};           // the table `folded` was made for
   bool folded_valid = false;
   std::vector<uint16_t> folded;      // 149 t[G] + 29 t[B] at G << 8 | B, then 77 t[R]
