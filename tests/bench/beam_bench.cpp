@@ -185,19 +185,27 @@ int IsoFigures(const std::vector<BeamFrameSpec>& specs, const std::vector<std::v
               " best round; fast and plain %s\n",
               differ ? "DIFFERENT" : "agree on every frame at every level");
   std::printf("  %-40s %10s %8s\n", "", "ms", "fps");
+  // `in_loop`: each frame goes through the loop's pass first (the copy made
+  // by the scan, the bands and plots, untimed), so that the analysis finds it
+  // as it would in the measurement loop, just read; the other entries take
+  // the frames as they lie, after the other entries' rounds.
   struct Entry {
     std::string name;
     int level, gc;
-    bool plain;
+    bool plain, in_loop;
     double best;
   };
   std::vector<Entry> entries;
   for (int gc = 0; gc < 2; ++gc) {
     const char* g = gc ? ", gc on" : "";
-    entries.push_back({std::string("plain reference") + g, best_level, gc, true, 1e30});
+    entries.push_back({std::string("plain reference") + g, best_level, gc, true, false, 1e30});
     for (int level = 0; level <= best_level; ++level)
-      entries.push_back({std::string("fast, ") + LevelName(level) + g, level, gc, false, 1e30});
+      entries.push_back({std::string("fast, ") + LevelName(level) + g, level, gc, false, false, 1e30});
+    entries.push_back({std::string("fast, SSE2, in the loop") + g, 1, gc, false, true, 1e30});
   }
+  std::unique_ptr<BeamRun> run(new BeamRun);
+  BeamRunReset(run.get());
+  Buffers buffers;
   const int set = int(frames.size());
   const int rounds = count / set > 2 ? count / set : 2;
   int passes = 0, analysed = 0;
@@ -205,14 +213,18 @@ int IsoFigures(const std::vector<BeamFrameSpec>& specs, const std::vector<std::v
     for (Entry& e : entries) {
       if (e.plain && b > rounds / 8 + 1) continue;
       BeamLimitSimdLevel(e.level);
-      auto start = Clock::now();
+      run->gcOn = e.gc;
+      double ms = 0;
       for (int i = 0; i < set; ++i) {
         const IsoFrame f = frame_of(size_t(i), e.gc);
+        if (e.in_loop) Pass<true, true>(run.get(), f.pixels, &buffers, false);
+        auto start = Clock::now();
         const IsoResult r = e.plain ? IsoAnalyseReference(f) : IsoAnalyse(f, &work);
+        ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         passes += r.passes;
         ++analysed;
       }
-      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / set;
+      ms /= set;
       if (b > 0 && ms < e.best) e.best = ms;
     }
   for (const Entry& e : entries)
