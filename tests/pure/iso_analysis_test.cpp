@@ -319,8 +319,9 @@ TEST(IsoAnalysis, WideSumsStayExact) {
 }
 
 // The fast version against the plain one on frames of many sizes, row steps,
-// positions, noise and with and without a correction table; each workspace
-// is reused across sizes, as a live loop would.
+// positions, noise and with and without a correction table, at every
+// instruction-set level; the workspace is reused across sizes, as a live
+// loop would.
 TEST(IsoAnalysis, FastMatchesPlain) {
   uint8_t table[256];
   for (int i = 0; i < 256; ++i) table[i] = uint8_t(255.0 * std::pow(i / 255.0, 2.2));
@@ -341,20 +342,29 @@ TEST(IsoAnalysis, FastMatchesPlain) {
       // Bright backgrounds: the background's squares need 64 bits every few groups, or every group.
       {640, 480, 640, {300, 200, 150, 100, 20, 105, 120, 2}},
       {200, 150, 200, {100, 70, 60, 50, 0, 140, 100, 2}},
+      // Without noise: every row reaches the cut, whole; tilted, so that runs end within blocks.
+      {640, 480, 640, {320.4, 239.7, 200, 120, 33, 10, 200, 0}},
+      {300, 200, 300, {140.2, 110.6, 90, 40, -62, 0, 230, 0}},
   };
+  const int best = BeamSimdLevel();
   IsoWorkspace work;
   int compared = 0;
-  for (const Shape& s : shapes)
-    for (const uint8_t* t : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(table)}) {
-      std::vector<uint32_t> f = GaussianFrame(s.beam, s.width, s.height, s.stride);
-      const IsoFrame frame = FrameOf(f, s.width, s.height, s.stride, t);
-      const std::string what = std::to_string(s.width) + " x " + std::to_string(s.height) + (t ? " gc" : "");
-      const IsoResult fast = IsoAnalyse(frame, &work);
-      EXPECT_TRUE(Finite(fast)) << what;
-      ExpectSame(fast, IsoAnalyseReference(frame), what);
-      ++compared;
-    }
-  EXPECT_EQ(22, compared);
+  for (int level = 0; level <= best; ++level) {
+    BeamLimitSimdLevel(level);
+    for (const Shape& s : shapes)
+      for (const uint8_t* t : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(table)}) {
+        std::vector<uint32_t> f = GaussianFrame(s.beam, s.width, s.height, s.stride);
+        const IsoFrame frame = FrameOf(f, s.width, s.height, s.stride, t);
+        const std::string what = std::to_string(s.width) + " x " + std::to_string(s.height) + (t ? " gc" : "") +
+                                 ", instruction-set level " + std::to_string(level);
+        const IsoResult fast = IsoAnalyse(frame, &work);
+        EXPECT_TRUE(Finite(fast)) << what;
+        ExpectSame(fast, IsoAnalyseReference(frame), what);
+        ++compared;
+      }
+  }
+  BeamLimitSimdLevel(best);
+  EXPECT_EQ(26 * (best + 1), compared);
 }
 
 // The SIMD path and the one without must agree to the bit (both sum exact integers).
