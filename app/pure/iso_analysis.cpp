@@ -348,7 +348,8 @@ void RunPlain(const int16_t* row, int x0, int x1, int cut_s, RunSums<Num>* out) 
 }
 
 // One row's levels without SIMD: S from the pixels (or, with a table, already
-// in `row`), the background sums, the blocks' extremes and the saturation.
+// in `row`), the background sums, the largest level of each block and the
+// saturation.
 void RowPlain(const uint32_t* px, int16_t* row, int width, int limit, bool levels_done, LevelStats* bg,
               int16_t* block_max, int64_t* saturated) {
   for (int b0 = 0, b = 0; b0 < width; b0 += kBlock, ++b) {

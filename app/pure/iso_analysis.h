@@ -69,7 +69,8 @@ struct IsoWorkspace {
   std::vector<int16_t> levels;       // L - 32768 of every pixel, rows packed
   std::vector<int16_t> block_max;    // largest level of each block of 64 pixels of a row
   // Per row: sums of the blocks before each block, made when the row is first
-  // needed, in doubles where they stay exact, else in 64-bit integers.
+  // needed; then the sums of x and of x^2 up to each x, for the counts of a
+  // run; in doubles where they stay exact, else in 64-bit integers.
   std::vector<double> prefix;
   std::vector<int64_t> prefix_exact;
   std::vector<uint8_t> prefix_made;  // per row: its prefix sums are there for this frame
