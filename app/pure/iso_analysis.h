@@ -28,7 +28,8 @@ struct IsoFrame {
 // Largest side and pixel count the analysis takes (its sums stay exact within them).
 constexpr int kIsoMaxSide = 32767;
 constexpr int64_t kIsoMaxPixels = int64_t(1) << 27;
-// Passes over the rectangle before the analysis gives up settling.
+// Estimates before the analysis gives up settling: the first one over the
+// whole frame and then passes over the rectangle.
 constexpr int kIsoMaxPasses = 25;
 
 enum class IsoStatus : int {
@@ -58,7 +59,7 @@ struct IsoResult {
   double ellipticity = 0;            // minor / major
   // Background level and noise (population standard deviation), in units of L.
   double background = 0, noise = 0;
-  int passes = 0;                    // passes over the rectangle
+  int passes = 0;                    // estimates made: the first one and the passes over the rectangle
   double saturatedPercent = 0;       // pixels with R, G or B at 255 (before the table)
 };
 
@@ -66,10 +67,14 @@ struct IsoResult {
 // once it has seen a frame of the largest size.
 struct IsoWorkspace {
   std::vector<int16_t> levels;       // L - 32768 of every pixel, rows packed
-  struct RowLevels {
-    int16_t min, max;
-  };
-  std::vector<RowLevels> rows;       // smallest and largest level of each row
+  std::vector<int16_t> block_max;    // largest level of each block of 64 pixels of a row
+  // Per row: sums of the blocks before each block, made when the row is first
+  // needed; then the sums of x and of x^2 up to each x, for the counts of a
+  // run; in doubles where they stay exact, else in 64-bit integers.
+  std::vector<double> prefix;
+  std::vector<int64_t> prefix_exact;
+  std::vector<uint8_t> prefix_made;  // per row: its prefix sums are there for this frame
+  std::vector<int> runs;             // per row: the first and last pixel of its run in the rectangle
   uint8_t table[256] = {};           // the table `folded` was made for
   bool folded_valid = false;
   std::vector<uint16_t> folded;      // 149 t[G] + 29 t[B] at G << 8 | B, then 77 t[R]

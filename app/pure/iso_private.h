@@ -8,6 +8,7 @@
 #include "app/pure/beam_analysis.h"
 #include "app/pure/iso_analysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -128,6 +129,63 @@ inline bool InsideRect(const Rect& r, int x, int y) {
 // whose centres InsideRect takes in; false when there is none.
 bool RectRowSpan(const Rect& r, int y, int xlo, int xhi, int* x0, int* x1);
 
+// The same runs for the rows of a rectangle, mostly without RectRowSpan's
+// search: where the four sides cross a row, the arithmetic finds to within a
+// margin, and a pixel further than that from every crossing is inside or
+// outside the way InsideRect decides it. The run stands when its ends and
+// the pixels beyond them are that far; closer, InsideRect decides, or the
+// search. Rows ylo..yhi, pixels xlo..xhi.
+class RectRows {
+ public:
+  RectRows(const Rect& r, int xlo, int xhi, int ylo, int yhi);
+#if defined(__GNUC__)
+  __attribute__((always_inline))
+#endif
+  bool Span(int y, int* x0, int* x1) const {
+    const double dy = double(y) - r_.yc;
+    // Where each pair of sides crosses the row, below and above the run.
+    double lo_c = -1e300, hi_c = 1e300, lo_s = -1e300, hi_s = 1e300;
+    if (r_.c != 0) {   // along the axis: between -a and a
+      const double shift = dy * along_slope_;
+      lo_c = along_lo_ - shift;
+      hi_c = along_hi_ - shift;
+    } else if (!(dy * r_.s >= -r_.a && dy * r_.s <= r_.a)) {
+      return false;   // the whole row lies beyond the ends
+    }
+    if (r_.s != 0) {   // across it: between -b and b
+      const double shift = dy * across_slope_;
+      lo_s = across_lo_ + shift;
+      hi_s = across_hi_ + shift;
+    } else if (!(dy * r_.c >= -r_.b && dy * r_.c <= r_.b)) {
+      return false;   // the whole row lies beyond the sides
+    }
+    const double lo = std::max(std::max(lo_c, lo_s), double(xlo_)), hi = std::min(std::min(hi_c, hi_s), double(xhi_));
+    if (!(lo <= hi)) return RectRowSpan(r_, y, xlo_, xhi_, x0, x1);   // also for NaN
+    // lo and hi lie within xlo..xhi: round them by truncation.
+    int a = int(lo), b = int(hi);
+    a += a < lo;
+    b -= b > hi;
+    // a clear of every lower crossing and a - 1 clear below the one that
+    // binds (or beyond the row); the same for b above.
+    const bool clear = a <= b && a - lo_c > margin_c_ && a - lo_s > margin_s_ && hi_c - b > margin_c_ &&
+                       hi_s - b > margin_s_ &&
+                       (a == xlo_ || (lo_c >= lo_s ? lo_c - (a - 1) > margin_c_ : lo_s - (a - 1) > margin_s_)) &&
+                       (b == xhi_ || (hi_c <= hi_s ? (b + 1) - hi_c > margin_c_ : (b + 1) - hi_s > margin_s_));
+    if (clear || (a <= b && InsideRect(r_, a, y) && InsideRect(r_, b, y) &&
+                  (a == xlo_ || !InsideRect(r_, a - 1, y)) && (b == xhi_ || !InsideRect(r_, b + 1, y)))) {
+      *x0 = a;
+      *x1 = b;
+      return true;
+    }
+    return RectRowSpan(r_, y, xlo_, xhi_, x0, x1);
+  }
+
+ private:
+  Rect r_;
+  int xlo_, xhi_;
+  double along_lo_, along_hi_, along_slope_, across_lo_, across_hi_, across_slope_, margin_c_, margin_s_;
+};
+
 // Centre, diameters and direction from a step's sums with the background taken off.
 struct Shape {
   IsoStatus status = IsoStatus::kNoBeam;
@@ -144,6 +202,21 @@ Shape ShapeOf(const MomentSums& s, double background);
 //   void InRect(const Rect& rect, MomentSums* sums)   the pixels InsideRect takes in.
 LevelStats SumCorners(const IsoFrame& f);
 IsoResult Finish(const IsoFrame& f, const Shape& shape, IsoResult r);
+
+// The plain version's sums: every step looks at every pixel of the frame,
+// computes its level from the pixel word and tests it on its own.
+class PlainSummer {
+ public:
+  explicit PlainSummer(const IsoFrame& f) : f_(f) {}
+  void Background(int limit, LevelStats* below, int64_t* saturated);
+  void Thresholded(int cut, MomentSums* sums);
+  void InRect(const Rect& rect, MomentSums* sums);
+
+ private:
+  template <class Takes>
+  void ForEachPixel(MomentSums* sums, const Takes& takes);
+  const IsoFrame& f_;
+};
 
 template <class Summer>
 IsoResult RunIso(const IsoFrame& f, Summer* summer) {
@@ -164,14 +237,16 @@ IsoResult RunIso(const IsoFrame& f, Summer* summer) {
   r.background = Mean(below);
   r.noise = Deviation(below);
 
+  // The first estimate is the first of at most kIsoMaxPasses passes.
   MomentSums first;
   summer->Thresholded(NoiseCut(r.background, r.noise), &first);
   Shape shape = ShapeOf(first, r.background);
+  r.passes = 1;
   if (shape.status != IsoStatus::kOk) {
     r.status = shape.status;
     return r;
   }
-  for (int pass = 1;; ++pass) {
+  for (int pass = 2;; ++pass) {
     const Rect rect{shape.xc, shape.yc, std::cos(shape.theta), std::sin(shape.theta), 1.5 * shape.major,
                     1.5 * shape.minor};
     MomentSums sums;

@@ -4,55 +4,47 @@
 // and the benchmark compare the two.
 #include "app/pure/iso_private.h"
 
+namespace iso {
+
 namespace {
 
-using iso::LevelStats;
-using iso::MomentSums;
-using iso::Rect;
-
-class PlainSummer {
- public:
-  explicit PlainSummer(const IsoFrame& f) : f_(f) {}
-
-  void Background(int limit, LevelStats* below, int64_t* saturated) {
-    for (int y = 0; y < f_.height; ++y)
-      for (int x = 0; x < f_.width; ++x) {
-        const uint32_t p = Pixel(x, y);
-        const int l = int(PixelWeightedSum(p, f_.table));
-        if (l <= limit) below->Add(l);
-        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        if (r == 255 || g == 255 || b == 255) ++*saturated;
-      }
-  }
-
-  void Thresholded(int cut, MomentSums* sums) {
-    ForEachPixel(sums, [&](int, int, int l) { return l >= cut; });
-  }
-
-  void InRect(const Rect& rect, MomentSums* sums) {
-    ForEachPixel(sums, [&](int x, int y, int) { return iso::InsideRect(rect, x, y); });
-  }
-
- private:
-  uint32_t Pixel(int x, int y) const { return f_.pixels[size_t(y) * size_t(f_.stride) + size_t(x)]; }
-
-  // Adds every pixel that `takes` (relative x, y and its level) accepts.
-  template <class Takes>
-  void ForEachPixel(MomentSums* sums, const Takes& takes) {
-    const int ox = f_.width / 2, oy = f_.height / 2;
-    for (int y = 0; y < f_.height; ++y)
-      for (int x = 0; x < f_.width; ++x) {
-        const int l = int(PixelWeightedSum(Pixel(x, y), f_.table));
-        if (takes(x - ox, y - oy, l)) sums->AddPixel(x - ox, y - oy, l);
-      }
-  }
-
-  const IsoFrame& f_;
-};
+uint32_t Pixel(const IsoFrame& f, int x, int y) { return f.pixels[size_t(y) * size_t(f.stride) + size_t(x)]; }
 
 }  // namespace
 
+void PlainSummer::Background(int limit, LevelStats* below, int64_t* saturated) {
+  for (int y = 0; y < f_.height; ++y)
+    for (int x = 0; x < f_.width; ++x) {
+      const uint32_t p = Pixel(f_, x, y);
+      const int l = int(PixelWeightedSum(p, f_.table));
+      if (l <= limit) below->Add(l);
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (r == 255 || g == 255 || b == 255) ++*saturated;
+    }
+}
+
+void PlainSummer::Thresholded(int cut, MomentSums* sums) {
+  ForEachPixel(sums, [&](int, int, int l) { return l >= cut; });
+}
+
+void PlainSummer::InRect(const Rect& rect, MomentSums* sums) {
+  ForEachPixel(sums, [&](int x, int y, int) { return InsideRect(rect, x, y); });
+}
+
+// Adds every pixel that `takes` (relative x, y and its level) accepts.
+template <class Takes>
+void PlainSummer::ForEachPixel(MomentSums* sums, const Takes& takes) {
+  const int ox = f_.width / 2, oy = f_.height / 2;
+  for (int y = 0; y < f_.height; ++y)
+    for (int x = 0; x < f_.width; ++x) {
+      const int l = int(PixelWeightedSum(Pixel(f_, x, y), f_.table));
+      if (takes(x - ox, y - oy, l)) sums->AddPixel(x - ox, y - oy, l);
+    }
+}
+
+}  // namespace iso
+
 IsoResult IsoAnalyseReference(const IsoFrame& frame) {
-  PlainSummer summer(frame);
+  iso::PlainSummer summer(frame);
   return iso::RunIso(frame, &summer);
 }

@@ -148,9 +148,12 @@ const char* LevelName(int level) { return level == 2 ? "AVX2" : level == 1 ? "SS
 
 // The second-moment (ISO) analysis of every frame: the fast version at each
 // level and the plain one, with and without the correction table, timed in
-// turns like the pass above. Returns the number of frames where they differ.
+// turns like the pass above, a block being one round of the whole set (the
+// analysis of one frame differs much from that of the next, and short blocks
+// let the figure come from a quiet moment of the shared machine). Returns
+// the number of frames where they differ.
 int IsoFigures(const std::vector<BeamFrameSpec>& specs, const std::vector<std::vector<uint32_t>>& frames, int count,
-               int blocks, int best_level) {
+               int best_level) {
   uint8_t table[256];
   BuildGcTable(kDefaultExponent, table);
   auto frame_of = [&](size_t i, bool gc) {
@@ -178,42 +181,56 @@ int IsoFigures(const std::vector<BeamFrameSpec>& specs, const std::vector<std::v
         }
       }
   }
-  std::printf("\nISO analysis (background, first estimate, rectangle passes) per frame; fast and plain %s\n",
+  std::printf("\nISO analysis (background, first estimate, rectangle passes) per frame, mean over the set in its"
+              " best round; fast and plain %s\n",
               differ ? "DIFFERENT" : "agree on every frame at every level");
   std::printf("  %-40s %10s %8s\n", "", "ms", "fps");
+  // `in_loop`: each frame goes through the loop's pass first (the copy made
+  // by the scan, the bands and plots, untimed), so that the analysis finds it
+  // as it would in the measurement loop, just read; the other entries take
+  // the frames as they lie, after the other entries' rounds.
   struct Entry {
     std::string name;
     int level, gc;
-    bool plain;
+    bool plain, in_loop;
     double best;
   };
   std::vector<Entry> entries;
   for (int gc = 0; gc < 2; ++gc) {
     const char* g = gc ? ", gc on" : "";
-    entries.push_back({std::string("plain reference") + g, best_level, gc, true, 1e30});
+    entries.push_back({std::string("plain reference") + g, best_level, gc, true, false, 1e30});
     for (int level = 0; level <= best_level; ++level)
-      entries.push_back({std::string("fast, ") + LevelName(level) + g, level, gc, false, 1e30});
+      entries.push_back({std::string("fast, ") + LevelName(level) + g, level, gc, false, false, 1e30});
+    entries.push_back({std::string("fast, SSE2, in the loop") + g, 1, gc, false, true, 1e30});
   }
-  const int per_block = count / blocks > 1 ? count / blocks : 1;
-  size_t next = 0;
+  std::unique_ptr<BeamRun> run(new BeamRun);
+  BeamRunReset(run.get());
+  Buffers buffers;
+  const int set = int(frames.size());
+  const int rounds = count / set > 2 ? count / set : 2;
   int passes = 0, analysed = 0;
-  for (int b = 0; b <= blocks; ++b)   // block 0 warms up
+  for (int b = 0; b <= rounds; ++b)   // round 0 warms up
     for (Entry& e : entries) {
+      if (e.plain && b > rounds / 8 + 1) continue;
       BeamLimitSimdLevel(e.level);
-      const int n = e.plain ? per_block / 8 + 1 : per_block;
-      auto start = Clock::now();
-      for (int i = 0; i < n; ++i) {
-        const IsoFrame f = frame_of(next++, e.gc);
+      run->gcOn = e.gc;
+      double ms = 0;
+      for (int i = 0; i < set; ++i) {
+        const IsoFrame f = frame_of(size_t(i), e.gc);
+        if (e.in_loop) Pass<true, true>(run.get(), f.pixels, &buffers, false);
+        auto start = Clock::now();
         const IsoResult r = e.plain ? IsoAnalyseReference(f) : IsoAnalyse(f, &work);
+        ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         passes += r.passes;
         ++analysed;
       }
-      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / n;
+      ms /= set;
       if (b > 0 && ms < e.best) e.best = ms;
     }
   for (const Entry& e : entries)
     std::printf("  %-40s %10.4f %8.0f\n", e.name.c_str(), e.best, 1000 / e.best);
-  std::printf("  mean rectangle passes per frame over the set: %.2f\n", double(passes) / analysed);
+  std::printf("  mean passes per frame over the set (the first estimate and the rectangle's): %.2f\n",
+              double(passes) / analysed);
   BeamLimitSimdLevel(best_level);
   return differ;
 }
@@ -295,6 +312,6 @@ int main(int argc, char** argv) {
   std::printf("\nsteps at %s (copy and scan apart), mean ms per frame:\n", LevelName(best_level));
   for (int i = 0; i < kStages; ++i) std::printf("  %-30s %8.4f\n", kStageNames[i], stages[i] / count);
 
-  differ += IsoFigures(specs, frames, count, blocks, best_level);
+  differ += IsoFigures(specs, frames, count, best_level);
   return differ ? 1 : 0;
 }

@@ -133,10 +133,11 @@ TEST(IsoAnalysis, GaussiansGiveTheirDiameters) {
 }
 
 // With noise, the unilluminated pixels include the beam's faint tails: the
-// background reads high and the beam small, more so the more noise there is
-// (an independent implementation reads a 140 x 70 beam as about 136 x 60 at
-// noise 2 on a peak of 200 and 138.5 x 67.4 at 0.5). Clipping the negative
-// values instead of keeping them would read it large.
+// background reads high and the beam small, both axes alike, more so the
+// more noise there is. Clipping the negative values instead of keeping them
+// would read it large. (The independent figures, about 136 x 60 at noise 2
+// and 138.5 x 67.4 at 0.5, read the minor axis much smaller: they come from a
+// rectangle turned the wrong way on a tilted beam, see below.)
 TEST(IsoAnalysis, NoiseMakesTheBackgroundProcedureReadSmall) {
   struct {
     double noise, low, high;   // the diameters, as shares of the truth
@@ -248,35 +249,60 @@ TEST(IsoAnalysis, SaturatedShareCountsChannelsAt255) {
   }
 }
 
-// The rectangle's rows: the run RectRowSpan finds is exactly the pixels the
+// The rectangle's rows: the runs RectRowSpan searches for and the ones
+// RectRows finds from the sides' crossings are exactly the pixels the
 // per-pixel test takes, for every direction including the axis-parallel ones
-// and directions a hair off them.
+// and directions a hair off them, for sides through pixel centres in
+// directions between pixel centres, and for rectangles at random.
 TEST(IsoAnalysis, RectangleRowsMatchThePixelTest) {
   const double angles[] = {0, 1e-17, 1e-9, 0.3, 1.0, kPi / 4, kPi / 2, kPi / 2 - 1e-15, -kPi / 2, 2.0, -0.7, kPi};
-  int rows = 0;
+  std::vector<iso::Rect> rects;
   for (double t : angles)
     for (double a : {0.0, 3.0, 50.5, 400.0})
       for (double b : {0.0, 2.5, 30.0}) {
-        const iso::Rect r{3.25, -7.5, std::cos(t), std::sin(t), a, b};
-        for (int y = -60; y <= 60; ++y) {
-          int x0 = 0, x1 = -1;
-          const bool any = iso::RectRowSpan(r, y, -100, 99, &x0, &x1);
-          int first = 100, last = -101;
-          for (int x = -100; x <= 99; ++x)
-            if (iso::InsideRect(r, x, y)) {
-              first = std::min(first, x);
-              last = std::max(last, x);
-            }
-          ++rows;
-          ASSERT_EQ(first <= last, any) << "angle " << t << " a " << a << " b " << b << " row " << y;
-          if (any) {
-            ASSERT_EQ(first, x0) << "angle " << t << " a " << a << " b " << b << " row " << y;
-            ASSERT_EQ(last, x1) << "angle " << t << " a " << a << " b " << b << " row " << y;
-            for (int x = first; x <= last; ++x) ASSERT_TRUE(iso::InsideRect(r, x, y)) << "a gap in the run";
-          }
-        }
+        rects.push_back({3.25, -7.5, std::cos(t), std::sin(t), a, b});
+        rects.push_back({3, -7, std::cos(t), std::sin(t), std::floor(a), std::floor(b)});   // sides through centres
       }
-  EXPECT_GT(rows, 10000);
+  // Directions between pixel centres, sides through pixel centres.
+  for (int p = -4; p <= 4; ++p)
+    for (int q = 1; q <= 4; ++q)
+      for (int m : {5, 17, 60})
+        for (int n : {3, 11, 40}) {
+          const double len = std::sqrt(double(p * p + q * q));
+          rects.push_back({0, 0, q / len, p / len, m / len, n / len});
+          rects.push_back({1, -2, p / len, q / len, n / len, m / len});
+        }
+  Noise random;
+  for (int i = 0; i < 3000; ++i) {
+    const double t = (random.Uniform() - 0.5) * 2 * kPi;
+    rects.push_back({(random.Uniform() - 0.5) * 300, (random.Uniform() - 0.5) * 200, std::cos(t), std::sin(t),
+                     random.Uniform() * 200, random.Uniform() * 120});
+  }
+  for (const iso::Rect& r : rects) {
+    const iso::RectRows rows(r, -100, 99, -60, 60);
+    const std::string what = "rect at (" + std::to_string(r.xc) + ", " + std::to_string(r.yc) + "), direction (" +
+                             std::to_string(r.c) + ", " + std::to_string(r.s) + "), half-sides " +
+                             std::to_string(r.a) + ", " + std::to_string(r.b);
+    for (int y = -60; y <= 60; ++y) {
+      int first = 100, last = -101;
+      for (int x = -100; x <= 99; ++x)
+        if (iso::InsideRect(r, x, y)) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+      for (int x = first; x <= last; ++x) ASSERT_TRUE(iso::InsideRect(r, x, y)) << "a gap in the run";
+      int x0 = 0, x1 = -1, f0 = 0, f1 = -1;
+      const bool searched = iso::RectRowSpan(r, y, -100, 99, &x0, &x1), found = rows.Span(y, &f0, &f1);
+      ASSERT_EQ(first <= last, searched) << what << " row " << y;
+      ASSERT_EQ(first <= last, found) << what << " row " << y;
+      if (first <= last) {
+        ASSERT_EQ(first, x0) << what << " row " << y;
+        ASSERT_EQ(last, x1) << what << " row " << y;
+        ASSERT_EQ(first, f0) << what << " row " << y;
+        ASSERT_EQ(last, f1) << what << " row " << y;
+      }
+    }
+  }
 }
 
 TEST(IsoAnalysis, WideSumsStayExact) {
@@ -293,8 +319,9 @@ TEST(IsoAnalysis, WideSumsStayExact) {
 }
 
 // The fast version against the plain one on frames of many sizes, row steps,
-// positions, noise and with and without a correction table; each workspace
-// is reused across sizes, as a live loop would.
+// positions, noise and with and without a correction table, at every
+// instruction-set level; the workspace is reused across sizes, as a live
+// loop would.
 TEST(IsoAnalysis, FastMatchesPlain) {
   uint8_t table[256];
   for (int i = 0; i < 256; ++i) table[i] = uint8_t(255.0 * std::pow(i / 255.0, 2.2));
@@ -312,20 +339,32 @@ TEST(IsoAnalysis, FastMatchesPlain) {
       {641, 479, 641, {0, 0, 300, 200, 10, 60, 120, 4}},
       {640, 480, 640, {320, 240, 900, 800, 0, 10, 245, 1}},   // larger than the frame, saturating
       {9, 7, 9, {4, 3, 4, 3, 0, 20, 100, 0}},
+      // Bright backgrounds: the background's squares need 64 bits every few groups, or every group.
+      {640, 480, 640, {300, 200, 150, 100, 20, 105, 120, 2}},
+      {200, 150, 200, {100, 70, 60, 50, 0, 140, 100, 2}},
+      // Without noise: every row reaches the cut, whole; tilted, so that runs end within blocks.
+      {640, 480, 640, {320.4, 239.7, 200, 120, 33, 10, 200, 0}},
+      {300, 200, 300, {140.2, 110.6, 90, 40, -62, 0, 230, 0}},
   };
+  const int best = BeamSimdLevel();
   IsoWorkspace work;
   int compared = 0;
-  for (const Shape& s : shapes)
-    for (const uint8_t* t : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(table)}) {
-      std::vector<uint32_t> f = GaussianFrame(s.beam, s.width, s.height, s.stride);
-      const IsoFrame frame = FrameOf(f, s.width, s.height, s.stride, t);
-      const std::string what = std::to_string(s.width) + " x " + std::to_string(s.height) + (t ? " gc" : "");
-      const IsoResult fast = IsoAnalyse(frame, &work);
-      EXPECT_TRUE(Finite(fast)) << what;
-      ExpectSame(fast, IsoAnalyseReference(frame), what);
-      ++compared;
-    }
-  EXPECT_EQ(18, compared);
+  for (int level = 0; level <= best; ++level) {
+    BeamLimitSimdLevel(level);
+    for (const Shape& s : shapes)
+      for (const uint8_t* t : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(table)}) {
+        std::vector<uint32_t> f = GaussianFrame(s.beam, s.width, s.height, s.stride);
+        const IsoFrame frame = FrameOf(f, s.width, s.height, s.stride, t);
+        const std::string what = std::to_string(s.width) + " x " + std::to_string(s.height) + (t ? " gc" : "") +
+                                 ", instruction-set level " + std::to_string(level);
+        const IsoResult fast = IsoAnalyse(frame, &work);
+        EXPECT_TRUE(Finite(fast)) << what;
+        ExpectSame(fast, IsoAnalyseReference(frame), what);
+        ++compared;
+      }
+  }
+  BeamLimitSimdLevel(best);
+  EXPECT_EQ(26 * (best + 1), compared);
 }
 
 // The SIMD path and the one without must agree to the bit (both sum exact integers).
@@ -347,15 +386,21 @@ TEST(IsoAnalysis, EveryInstructionSetGivesTheSameResult) {
 }
 
 // The real camera images beside the project, decoded by an independent PNG
-// reader (ImageMagick, at configure time) into plain grey maps. Published
-// results of an independent implementation: hene xc 651.23, yc 491.56,
-// 369.71 x 354.11, angle 14.97; tem01 xc 717.69, yc 616.76, 315.44 x 127.58,
-// angle -8.14; 0 % saturated.
+// reader (ImageMagick, at configure time) into plain grey maps, and the
+// results an independent implementation published for them.
 namespace {
 
-std::vector<uint32_t> ReadGreyMap(const std::string& path, int* width, int* height) {
+struct Published {
+  const char* name;
+  double xc, yc, major, minor, angle;
+};
+const Published kHene{"hene-1280x960", 651.23, 491.56, 369.71, 354.11, 14.97};
+const Published kTem01{"tem01-1280x960", 717.69, 616.76, 315.44, 127.58, -8.14};
+
+std::vector<uint32_t> ReadGreyMap(const std::string& name, int* width, int* height) {
   std::vector<uint32_t> out;
-  FILE* f = std::fopen(path.c_str(), "rb");
+#ifdef VNX_BEAM_MAPS_DIR
+  FILE* f = std::fopen((std::string(VNX_BEAM_MAPS_DIR) + "/" + name + ".pgm").c_str(), "rb");
   if (!f) return out;
   int maxval = 0;
   if (std::fscanf(f, "P5 %d %d %d", width, height, &maxval) == 3 && maxval == 255 && std::fgetc(f) != EOF) {
@@ -364,38 +409,134 @@ std::vector<uint32_t> ReadGreyMap(const std::string& path, int* width, int* heig
       for (unsigned char v : bytes) out.push_back(Grey(v));
   }
   std::fclose(f);
+#else
+  (void)name, (void)width, (void)height;
+#endif
   return out;
+}
+
+void Print(const char* name, const IsoResult& r, const Published& p) {
+  std::printf("  %s: %s xc %.2f yc %.2f D4s %.2f x %.2f angle %.2f (%d passes; background %.2f, noise %.2f grey)"
+              " -- published xc %.2f yc %.2f D4s %.2f x %.2f angle %.2f\n",
+              name, IsoStatusText(r.status), r.xc, r.yc, r.major, r.minor, r.angle, r.passes, r.background / 255,
+              r.noise / 255, p.xc, p.yc, p.major, p.minor, p.angle);
+}
+
+// The plain version's steps with the rectangle of the passes turned the
+// other way round its centre (the sign of its angle flipped): it lies along
+// the major axis only when that axis is level or upright.
+struct MirroredSummer : iso::PlainSummer {
+  using PlainSummer::PlainSummer;
+  void InRect(const iso::Rect& rect, iso::MomentSums* sums) {
+    iso::Rect turned = rect;
+    turned.s = -turned.s;
+    PlainSummer::InRect(turned, sums);
+  }
+};
+
+// One pass over the rectangle of the given readings, with the frame's background.
+template <class Summer>
+IsoResult OnePass(const IsoFrame& f, const Published& from, double background) {
+  const double theta = -from.angle * kPi / 180;
+  const iso::Rect rect{from.xc - f.width / 2, from.yc - f.height / 2, std::cos(theta), std::sin(theta),
+                       1.5 * from.major, 1.5 * from.minor};
+  Summer summer(f);
+  iso::MomentSums sums;
+  summer.InRect(rect, &sums);
+  const iso::Shape shape = iso::ShapeOf(sums, background);
+  IsoResult r;
+  r.status = shape.status;
+  return IsoHasShape(shape.status) ? iso::Finish(f, shape, r) : r;
 }
 
 }  // namespace
 
+// What this procedure reads on the real images. The helium-neon spot fills
+// much of the frame and a few hot pixels in the top-left corner raise the
+// background: the passes swing between two shapes and never settle, but the
+// centre stays within a pixel of the published one. The TEM01 frame has a
+// sloped background and a ghost beam in the top-right part: the first
+// estimate takes in the ghost, and its rectangle, which is most of the
+// frame, leaves negative second moments.
 TEST(IsoAnalysis, RealCameraImages) {
-#ifndef VNX_BEAM_MAPS_DIR
-  GTEST_SKIP() << "the real beam images (../shared/beams) or ImageMagick were not there at configure time";
-#else
-  struct {
-    const char* name;
-    double xc, yc, major, minor, angle;
-  } cases[] = {{"hene-1280x960", 651.23, 491.56, 369.71, 354.11, 14.97},
-               {"tem01-1280x960", 717.69, 616.76, 315.44, 127.58, -8.14}};
-  for (const auto& c : cases) {
-    int width = 0, height = 0;
-    std::vector<uint32_t> f = ReadGreyMap(std::string(VNX_BEAM_MAPS_DIR) + "/" + c.name + ".pgm", &width, &height);
-    ASSERT_EQ(1280u * 960u, f.size()) << c.name;
-    IsoWorkspace work;
-    const IsoFrame frame = FrameOf(f, width, height);
-    const IsoResult r = IsoAnalyse(frame, &work);
-    ExpectSame(r, IsoAnalyseReference(frame), c.name);
-    EXPECT_TRUE(Finite(r));
-    EXPECT_EQ(0.0, r.saturatedPercent) << c.name;
-    if (std::string(c.name) == "hene-1280x960") {   // where the two agree
-      EXPECT_NEAR(c.xc, r.xc, 1.0);
-      EXPECT_NEAR(c.yc, r.yc, 1.0);
-    }
-    std::printf("  %s: %s xc %.2f yc %.2f D4s %.2f x %.2f angle %.2f (%d passes; background %.2f, noise %.2f grey)"
-                " -- published xc %.2f yc %.2f D4s %.2f x %.2f angle %.2f\n",
-                c.name, IsoStatusText(r.status), r.xc, r.yc, r.major, r.minor, r.angle, r.passes, r.background / 255,
-                r.noise / 255, c.xc, c.yc, c.major, c.minor, c.angle);
-  }
-#endif
+  int width = 0, height = 0;
+  std::vector<uint32_t> hene = ReadGreyMap(kHene.name, &width, &height);
+  if (hene.empty()) GTEST_SKIP() << "the real beam images (../shared/beams) or ImageMagick were not there at configure time";
+  ASSERT_EQ(1280u * 960u, hene.size());
+  IsoWorkspace work;
+  const IsoFrame hf = FrameOf(hene, width, height);
+  const IsoResult h = IsoAnalyse(hf, &work);
+  ExpectSame(h, IsoAnalyseReference(hf), kHene.name);
+  Print(kHene.name, h, kHene);
+  EXPECT_EQ(IsoStatus::kNotConverged, h.status);
+  EXPECT_EQ(kIsoMaxPasses, h.passes);
+  EXPECT_NEAR(kHene.xc, h.xc, 1.0);
+  EXPECT_NEAR(kHene.yc, h.yc, 1.0);
+  EXPECT_EQ(0.0, h.saturatedPercent);
+
+  std::vector<uint32_t> tem01 = ReadGreyMap(kTem01.name, &width, &height);
+  ASSERT_EQ(1280u * 960u, tem01.size());
+  const IsoFrame tf = FrameOf(tem01, width, height);
+  const IsoResult t = IsoAnalyse(tf, &work);
+  ExpectSame(t, IsoAnalyseReference(tf), kTem01.name);
+  Print(kTem01.name, t, kTem01);
+  EXPECT_EQ(IsoStatus::kNegativeMoments, t.status);
+  EXPECT_EQ(2, t.passes);
+  EXPECT_TRUE(Finite(t));
+  EXPECT_EQ(0.0, t.saturatedPercent);
+}
+
+// The published results are what this same procedure gives with the
+// rectangle of the passes turned the other way (the sign of its angle
+// flipped), which no reading of the procedure allows: the rectangle lies
+// along the major axis. On the helium-neon frame, every step as here but the
+// turned rectangle reproduces all five published figures after the 25th
+// pass. On the TEM01 frame, the published readings stay put under one pass
+// of the turned rectangle, within the tolerances, while one pass of the
+// rectangle along the major axis moves the centre far away. On a tilted beam
+// with noise the turned rectangle also reads the minor axis much smaller
+// than the major, as the independent noise figures (about 136 x 60 for a
+// 140 x 70 beam at noise 2) do, where this procedure reads both alike.
+TEST(IsoAnalysis, PublishedResultsComeFromATurnedRectangle) {
+  int width = 0, height = 0;
+  std::vector<uint32_t> hene = ReadGreyMap(kHene.name, &width, &height);
+  if (hene.empty()) GTEST_SKIP() << "the real beam images (../shared/beams) or ImageMagick were not there at configure time";
+  const IsoFrame hf = FrameOf(hene, width, height);
+  MirroredSummer turned(hf);
+  const IsoResult h = iso::RunIso(hf, &turned);
+  Print("hene, turned rectangle", h, kHene);
+  EXPECT_EQ(IsoStatus::kNotConverged, h.status);
+  EXPECT_NEAR(kHene.xc, h.xc, 0.01);
+  EXPECT_NEAR(kHene.yc, h.yc, 0.01);
+  EXPECT_NEAR(kHene.major, h.major, 0.01);
+  EXPECT_NEAR(kHene.minor, h.minor, 0.01);
+  EXPECT_NEAR(kHene.angle, h.angle, 0.01);
+
+  std::vector<uint32_t> tem01 = ReadGreyMap(kTem01.name, &width, &height);
+  ASSERT_EQ(1280u * 960u, tem01.size());
+  const IsoFrame tf = FrameOf(tem01, width, height);
+  const double background = IsoAnalyseReference(tf).background;
+  const IsoResult still = OnePass<MirroredSummer>(tf, kTem01, background);
+  Print("tem01, one turned pass from the published readings", still, kTem01);
+  ASSERT_EQ(IsoStatus::kOk, still.status);
+  EXPECT_NEAR(kTem01.xc, still.xc, 1.0);
+  EXPECT_NEAR(kTem01.yc, still.yc, 1.0);
+  EXPECT_NEAR(kTem01.major, still.major, 1.0);
+  EXPECT_NEAR(kTem01.minor, still.minor, 1.0);
+  EXPECT_NEAR(kTem01.angle, still.angle, 1.0);
+  const IsoResult moved = OnePass<iso::PlainSummer>(tf, kTem01, background);
+  Print("tem01, one pass along the axes from the published readings", moved, kTem01);
+  EXPECT_GT(std::hypot(moved.xc - kTem01.xc, moved.yc - kTem01.yc), 10.0);
+
+  Beam tilted{320.3, 239.6, 140, 70, 30, 10, 200, 2.0};
+  std::vector<uint32_t> f = GaussianFrame(tilted, 640, 480);
+  const IsoFrame frame = FrameOf(f, 640, 480);
+  MirroredSummer noisy(frame);
+  const IsoResult them = iso::RunIso(frame, &noisy), us = IsoAnalyseReference(frame);
+  std::printf("  140 x 70 at 30 degrees, noise 2: turned rectangle %.2f x %.2f, along the axes %.2f x %.2f\n",
+              them.major, them.minor, us.major, us.minor);
+  const double them_major = 1 - them.major / 140, them_minor = 1 - them.minor / 70;
+  const double us_major = 1 - us.major / 140, us_minor = 1 - us.minor / 70;
+  EXPECT_GT(them_minor, 2.5 * them_major) << "turned: the minor axis reads much smaller";
+  EXPECT_NEAR(us_major, us_minor, 0.01) << "along the axes: both alike";
 }
