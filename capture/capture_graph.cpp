@@ -26,6 +26,7 @@ namespace {
 constexpr int kAttempts = 3;
 constexpr DWORD kWaitMs = 3000;
 constexpr int kScanTurns = 8;
+constexpr int kFrameBuffers = 3;
 
 template <typename T>
 void ReleaseAndClear(T*& p) {
@@ -224,11 +225,14 @@ int BuildOnce(CaptureSlot& s, bool* retry) {
   if (FAILED(s.grabber->SetBufferSamples(FALSE))) return 17;
   if (FAILED(s.grabber->SetOneShot(FALSE))) return 18;
 
+  // Three frame buffers: the callback's spare, the newest frame, the application's.
   const int64_t bytes = int64_t(s.width) * s.height * 4;
-  if (s.width <= 0 || s.height <= 0 || bytes > 0x7FFFFFFF) return 28;
-  s.bufferAllocation = new (std::nothrow) uint8_t[size_t(bytes)]();
+  if (s.width <= 0 || s.height <= 0 || bytes * kFrameBuffers > 0x7FFFFFFF) return 28;
+  s.bufferAllocation = new (std::nothrow) uint8_t[size_t(bytes * kFrameBuffers)]();
   if (!s.bufferAllocation) return 28;
   s.bufferBytes = int32_t(bytes);
+  s.frameEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!s.frameEvent) return 28;
   vgr_callback = new (std::nothrow) vgr_SampleGrabberCB();
   if (!vgr_callback) return 28;
   if (FAILED(s.grabber->SetCallback(vgr_callback, 1))) return 19;
@@ -313,8 +317,9 @@ void ResetCaptureSlot(CaptureSlot* s) {
   s->procAmp = nullptr;
   s->cameraControl = nullptr;
   std::memset(&s->grabberType, 0, sizeof(s->grabberType));
-  s->frameSequence.store(0);
   s->bufferBytes = 0;
+  ResetFrameHandOver(s);
+  s->frameEvent = nullptr;
 }
 
 void FreeMediaTypeContents(AM_MEDIA_TYPE* type) {
@@ -447,6 +452,8 @@ void vgr_ReleaseAll() {
   // The graph and the grabber are gone, so nothing can call the callback now.
   delete vgr_callback;
   vgr_callback = nullptr;
+  if (s.frameEvent) CloseHandle(s.frameEvent);
+  s.frameEvent = nullptr;
 }
 
 int vgr_Close() {
@@ -465,6 +472,20 @@ int vgr_Close() {
     vgr_deviceCount = -1;
   }
   return 0;
+}
+
+int vgr_DeviceLost() {
+  CaptureSlot& s = captureSlots[0];
+  if (!s.running.load() || !s.mediaEvent) return 0;
+  int lost = 0;
+  long code = 0;
+  LONG_PTR param1 = 0, param2 = 0;
+  while (s.mediaEvent->GetEvent(&code, &param1, &param2, 0) == S_OK) {
+    // EC_DEVICE_LOST's second parameter is 0 for a removal, 1 for a return.
+    if ((code == EC_DEVICE_LOST && param2 == 0) || code == EC_ERRORABORT) lost = 1;
+    s.mediaEvent->FreeEventParams(code, param1, param2);
+  }
+  return lost;
 }
 
 IPin* vgr_FindPin(IBaseFilter* filter, PIN_DIRECTION direction) {

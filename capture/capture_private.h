@@ -13,6 +13,8 @@ EXTERN_C const CLSID CLSID_SampleGrabber;
 
 // Clears a slot field by field (the record holds atomics, so no memset).
 void ResetCaptureSlot(CaptureSlot* slot);
+// The three frame buffers' roles and records as before the first frame.
+void ResetFrameHandOver(CaptureSlot* slot);
 
 // Media types handed out by DirectShow (and by the simulated camera).
 void FreeMediaTypeContents(AM_MEDIA_TYPE* type);

@@ -101,11 +101,15 @@ class SimulatedCamera : public ::testing::Test {
     EXPECT_EQ(vgr_Close(), 0);
     ResetSimulatedCameraSettings();
   }
-  // The newest whole frame, top row first.
+  // The next frame handed over, top row first.
   std::vector<uint8_t> Frame(double* time = nullptr) {
-    std::vector<uint8_t> f(static_cast<size_t>(kFrame));
-    EXPECT_EQ(vgr_CopyLatestFrame(f.data(), kFrame, time), kFrame);
-    return f;
+    vgr_FrameView view{};
+    int r = kFrameNone;
+    EXPECT_TRUE(WaitFor([&] { return (r = vgr_TakeFrame(&view)) != kFrameNone; }, 5000));
+    EXPECT_EQ(r, kFrameNew);
+    if (r != kFrameNew) return std::vector<uint8_t>(static_cast<size_t>(kFrame));
+    if (time) *time = view.sampleTime;
+    return std::vector<uint8_t>(view.pixels, view.pixels + kFrame);
   }
   static int Grey(const std::vector<uint8_t>& f, int x, int y) { return f[size_t(y * W + x) * 4]; }
 };
