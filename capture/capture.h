@@ -107,6 +107,13 @@ extern vgr_SampleGrabberCB* vgr_callback;
 // When set (command-line switch --simulated-camera), the device scan adds the
 // built-in simulated camera as "Video Capture 0" instead of a real device.
 extern std::atomic<int> vgr_simulated_camera;
+// --camera-fault=KIND: the simulated camera misbehaves on purpose (stalls,
+// frames of another size, a lost device, sample times of 0). Called at
+// start-up, before any open. 0 done; 1 KIND is none of vgr_CameraFaultKinds()
+// (nothing changes then).
+int vgr_SetCameraFault(const char* kind);
+// The accepted kinds, as a user reads them.
+const char* vgr_CameraFaultKinds();
 
 int vgr_Open(int slot, GUID subtype, double frameRate);
 int vgr_Close();

@@ -4,6 +4,7 @@
 
 #include "core/platform.h"
 #include "capture/capture.h"
+#include "capture/pure/camera_fault.h"
 
 #include <atomic>
 
@@ -45,6 +46,9 @@ enum SimulatedCameraFault {
   kSimGammaSetFails = 8,    // setting gamma fails
 };
 extern std::atomic<int> vgr_sim_fault;
+// The fault the next simulated camera made shows (--camera-fault, or a test).
+// Written only while no camera is open; each camera keeps its own copy.
+extern CameraFault vgr_camera_fault;
 
 // Bookkeeping that lets tests see that nothing outlives a close.
 extern std::atomic<long> vgr_sim_filters_alive;    // filter objects not yet freed

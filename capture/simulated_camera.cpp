@@ -13,6 +13,7 @@
 #include "capture/capture_private.h"
 
 #include "capture/pure/beam_picture.h"
+#include "capture/pure/camera_fault.h"
 
 #include <cstring>
 #include <cwchar>
@@ -21,6 +22,7 @@
 std::atomic<long> vgr_sim_gamma{kBeamGammaDefault};
 std::atomic<long> vgr_sim_exposure{kBeamExposureDefault};
 std::atomic<int> vgr_sim_fault{kSimNoFault};
+CameraFault vgr_camera_fault{kCameraFaultNone, 0.0, 0.0, 0, 0};
 std::atomic<long> vgr_sim_filters_alive{0};
 std::atomic<long> vgr_sim_filters_created{0};
 std::atomic<long> vgr_sim_threads_alive{0};
@@ -32,9 +34,12 @@ void ResetSimulatedCameraSettings() {
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-constexpr long kFrameBytes = long(kWidth) * kHeight * 4;
+// The frames the camera makes: 640 x 480 unless told otherwise (size:WxH).
+struct FrameSize {
+  int width, height;
+  long Bytes() const { return long(width) * height * 4; }
+};
+constexpr FrameSize kNormalSize{640, 480};
 constexpr REFERENCE_TIME kDefaultPeriod = 333333;   // 30 frames per second
 constexpr REFERENCE_TIME kShortestPeriod = 166667;  // 60 frames per second
 constexpr REFERENCE_TIME kLongestPeriod = 10000000; // 1 frame per second
@@ -47,35 +52,35 @@ const wchar_t kPinName[] = L"Capture";
 const CLSID kSimulatedCameraClsid = {0x8014efa8, 0x2b32, 0x4fb5, {0xb5, 0x57, 0x82, 0x0a, 0x15, 0x9c, 0xbc, 0xe8}};
 
 // The one media type the camera produces, at a given frame period.
-void FillFormat(AM_MEDIA_TYPE* type, VIDEOINFOHEADER* info, REFERENCE_TIME period) {
+void FillFormat(AM_MEDIA_TYPE* type, VIDEOINFOHEADER* info, REFERENCE_TIME period, FrameSize size) {
   std::memset(info, 0, sizeof(*info));
   info->AvgTimePerFrame = period;
-  info->dwBitRate = DWORD(double(kFrameBytes) * 8.0 * 10000000.0 / double(period));
+  info->dwBitRate = DWORD(double(size.Bytes()) * 8.0 * 10000000.0 / double(period));
   info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info->bmiHeader.biWidth = kWidth;
-  info->bmiHeader.biHeight = kHeight;  // positive: bottom-up rows
+  info->bmiHeader.biWidth = size.width;
+  info->bmiHeader.biHeight = size.height;  // positive: bottom-up rows
   info->bmiHeader.biPlanes = 1;
   info->bmiHeader.biBitCount = 32;
   info->bmiHeader.biCompression = BI_RGB;
-  info->bmiHeader.biSizeImage = DWORD(kFrameBytes);
+  info->bmiHeader.biSizeImage = DWORD(size.Bytes());
   std::memset(type, 0, sizeof(*type));
   type->majortype = MEDIATYPE_Video;
   type->subtype = MEDIASUBTYPE_RGB32;
   type->bFixedSizeSamples = TRUE;
   type->bTemporalCompression = FALSE;
-  type->lSampleSize = ULONG(kFrameBytes);
+  type->lSampleSize = ULONG(size.Bytes());
   type->formattype = FORMAT_VideoInfo;
   type->cbFormat = sizeof(VIDEOINFOHEADER);
   type->pbFormat = reinterpret_cast<BYTE*>(info);
 }
 
 // A heap copy of the type for callers that free it with CoTaskMemFree.
-AM_MEDIA_TYPE* NewFormatBlock(REFERENCE_TIME period) {
+AM_MEDIA_TYPE* NewFormatBlock(REFERENCE_TIME period, FrameSize size) {
   AM_MEDIA_TYPE* type = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
   if (!type) return nullptr;
   AM_MEDIA_TYPE local;
   VIDEOINFOHEADER info;
-  FillFormat(&local, &info, period);
+  FillFormat(&local, &info, period, size);
   if (FAILED(CopyMediaTypeContents(type, &local))) {
     CoTaskMemFree(type);
     return nullptr;
@@ -84,9 +89,10 @@ AM_MEDIA_TYPE* NewFormatBlock(REFERENCE_TIME period) {
 }
 
 // Whether `type` (possibly partly specified: GUID_NULL fields match anything)
-// describes what the camera produces. On a match, *period receives the
-// type's frame period, or 0 when it names none.
-bool AcceptsType(const AM_MEDIA_TYPE* type, REFERENCE_TIME* period) {
+// describes what the camera produces, in frames of `size` (any size when
+// null). On a match, *period receives the type's frame period, or 0 when it
+// names none.
+bool AcceptsType(const AM_MEDIA_TYPE* type, const FrameSize* size, REFERENCE_TIME* period) {
   if (!type) return false;
   if (type->majortype != GUID_NULL && type->majortype != MEDIATYPE_Video) return false;
   if (type->subtype != GUID_NULL && type->subtype != MEDIASUBTYPE_RGB32) return false;
@@ -98,7 +104,7 @@ bool AcceptsType(const AM_MEDIA_TYPE* type, REFERENCE_TIME* period) {
   if (!type->pbFormat || type->cbFormat < sizeof(VIDEOINFOHEADER)) return false;
   const VIDEOINFOHEADER* info = reinterpret_cast<const VIDEOINFOHEADER*>(type->pbFormat);
   const BITMAPINFOHEADER& bmi = info->bmiHeader;
-  if (bmi.biWidth != kWidth || bmi.biHeight != kHeight) return false;
+  if (size && (bmi.biWidth != size->width || bmi.biHeight != size->height)) return false;
   if (bmi.biBitCount != 32 || (bmi.biCompression != BI_RGB && bmi.biCompression != BI_BITFIELDS)) return false;
   if (period) *period = info->AvgTimePerFrame;
   return true;
@@ -184,7 +190,10 @@ class SimPin final : public IPin, public IKsPropertySet, public IAMStreamConfig 
 
 class SimCamera final : public IBaseFilter {
  public:
-  SimCamera() : pin_(this), procAmp_(this), cameraControl_(this) {
+  // The fault is the device's: fixed for the filter's life.
+  explicit SimCamera(const CameraFault& fault)
+      : pin_(this), procAmp_(this), cameraControl_(this), fault_(fault),
+        size_(fault.kind == kCameraFaultSize ? FrameSize{fault.width, fault.height} : kNormalSize) {
     InitializeCriticalSection(&lock_);
     wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     name_[0] = 0;
@@ -309,6 +318,8 @@ class SimCamera final : public IBaseFilter {
   SimPin* Pin() { return &pin_; }
   bool Stopped() const { return state_ == State_Stopped; }
   REFERENCE_TIME Period() const { return period_.load(); }
+  FrameSize Size() const { return size_; }
+  bool AnySizeAsked() const { return fault_.kind == kCameraFaultSize; }
   void SetPeriod(REFERENCE_TIME p) { period_.store(p); }
   bool Connected() const { return peer_ != nullptr; }
   void SetConnection(IPin* peer, IMemInputPin* input, IMemAllocator* allocator, const AM_MEDIA_TYPE& type) {
@@ -347,6 +358,10 @@ class SimCamera final : public IBaseFilter {
   HRESULT CommitIfStopped();
   void JoinStoppedStream();  // a stream stopped from its own thread, if any
   void Stream(uint32_t generation, IReferenceClock* clock);
+  // How long (100-ns units) the camera stays silent from `elapsed` into the
+  // stream on, by its fault; 0 when it delivers.
+  int64_t SilentFor(int64_t elapsed) const;
+  void ReportDeviceLost();
   int64_t Now(IReferenceClock* clock) {
     REFERENCE_TIME t = 0;
     if (clock && SUCCEEDED(clock->GetTime(&t))) return t;
@@ -359,6 +374,8 @@ class SimCamera final : public IBaseFilter {
   SimProcAmp procAmp_;
   SimCameraControl cameraControl_;
   BeamPicture* picture_ = nullptr;
+  const CameraFault fault_;
+  const FrameSize size_;
 
   // Under lock_.
   FILTER_STATE state_ = State_Stopped;
@@ -515,8 +532,11 @@ void SimCamera::Stream(uint32_t generation, IReferenceClock* clock) {
     return;
   }
 
+  const FrameSize size = Size();
+  const long rowBytes = long(size.width) * 4;
   int64_t frame = 0;
   int64_t lastStamp = 0;
+  bool lostReported = false;
   while (generation_.load() == generation) {
     if (!running_.load() || vgr_sim_fault.load() == kSimNoFrames) {
       WaitForSingleObject(wake_, 100);
@@ -525,6 +545,16 @@ void SimCamera::Stream(uint32_t generation, IReferenceClock* clock) {
     const int64_t period = Period();
     const int64_t t0 = startTime_.load();
     const int64_t now = Now(clock);
+    const int64_t silent = SilentFor(now - t0);
+    if (silent > 0) {
+      if (fault_.kind == kCameraFaultLost && !lostReported) {
+        ReportDeviceLost();
+        lostReported = true;
+      }
+      const int64_t ms = (silent + 9999) / 10000;
+      WaitForSingleObject(wake_, DWORD(ms < 100 ? ms : 100));
+      continue;
+    }
     const int64_t due = t0 + frame * period;
     if (now < due) {
       // Wait for the frame's time (the first one: for the graph's start time).
@@ -542,16 +572,17 @@ void SimCamera::Stream(uint32_t generation, IReferenceClock* clock) {
       continue;
     }
     BYTE* data = nullptr;
-    if (SUCCEEDED(sample->GetPointer(&data)) && data && sample->GetSize() >= kFrameBytes) {
+    if (SUCCEEDED(sample->GetPointer(&data)) && data && sample->GetSize() >= size.Bytes()) {
       int64_t stamp = now - t0;
       if (stamp <= lastStamp) stamp = lastStamp + 1;
       lastStamp = stamp;
       const BeamShape shape = BeamShapeAt(picture_, double(stamp) / 1e7);
       RenderBeamFrame(picture_, shape, vgr_sim_gamma.load(), vgr_sim_exposure.load(), uint32_t(frame),
-                      data + (kHeight - 1) * long(kWidth) * 4, kWidth, kHeight, -long(kWidth) * 4);
+                      data + (size.height - 1) * rowBytes, size.width, size.height, -rowBytes);
       REFERENCE_TIME begin = stamp, end = stamp + period;
+      if (fault_.kind == kCameraFaultZeroTime) begin = end = 0;
       sample->SetTime(&begin, &end);
-      sample->SetActualDataLength(kFrameBytes);
+      sample->SetActualDataLength(size.Bytes());
       sample->SetSyncPoint(TRUE);
       sample->SetDiscontinuity(frame == 0 ? TRUE : FALSE);
       const HRESULT hr = input->Receive(sample);
@@ -564,6 +595,27 @@ void SimCamera::Stream(uint32_t generation, IReferenceClock* clock) {
   }
   allocator->Release();
   input->Release();
+}
+
+int64_t SimCamera::SilentFor(int64_t elapsed) const {
+  const int64_t after = int64_t(fault_.after * 1e7);
+  if (elapsed < after) return 0;
+  if (fault_.kind == kCameraFaultLost) return INT64_MAX;
+  if (fault_.kind != kCameraFaultStall) return 0;
+  const int64_t end = after + int64_t(fault_.length * 1e7);
+  return elapsed < end ? end - elapsed : 0;
+}
+
+// As a removed USB camera does: EC_DEVICE_LOST to the graph, the filter's
+// IUnknown as the first parameter and 0 (removed) as the second.
+void SimCamera::ReportDeviceLost() {
+  IMediaEventSink* sink = nullptr;
+  EnterCriticalSection(&lock_);
+  if (graph_ && FAILED(graph_->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink)))) sink = nullptr;
+  LeaveCriticalSection(&lock_);
+  if (!sink) return;
+  sink->Notify(EC_DEVICE_LOST, LONG_PTR(static_cast<IBaseFilter*>(this)), 0);
+  sink->Release();
 }
 
 // ---- pin enumerator and media type enumerator --------------------------------------
@@ -644,7 +696,7 @@ class SimEnumTypes final : public IEnumMediaTypes {
     if (!types || (count > 1 && !fetched)) return E_POINTER;
     ULONG n = 0;
     while (n < count && position_ < 1) {
-      types[n] = NewFormatBlock(filter_->Period());
+      types[n] = NewFormatBlock(filter_->Period(), filter_->Size());
       if (!types[n]) break;
       n++;
       position_++;
@@ -700,12 +752,13 @@ STDMETHODIMP_(ULONG) SimPin::Release() { return owner_->Release(); }
 
 STDMETHODIMP SimPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* wanted) {
   if (!receiver) return E_POINTER;
+  const FrameSize size = owner_->Size();
   CRITICAL_SECTION* lock = owner_->Lock();
   EnterCriticalSection(lock);
   HRESULT hr = S_OK;
   if (owner_->Connected()) hr = VFW_E_ALREADY_CONNECTED;
   else if (!owner_->Stopped()) hr = VFW_E_NOT_STOPPED;
-  else if (wanted && !AcceptsType(wanted, nullptr)) hr = VFW_E_TYPE_NOT_ACCEPTED;
+  else if (wanted && !AcceptsType(wanted, &size, nullptr)) hr = VFW_E_TYPE_NOT_ACCEPTED;
   if (FAILED(hr)) {
     LeaveCriticalSection(lock);
     return hr;
@@ -714,7 +767,7 @@ STDMETHODIMP SimPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* wanted) {
   // The source offers its one type; the receiver accepts it or not.
   AM_MEDIA_TYPE local;
   VIDEOINFOHEADER info;
-  FillFormat(&local, &info, owner_->Period());
+  FillFormat(&local, &info, owner_->Period(), size);
   AM_MEDIA_TYPE type{};
   hr = CopyMediaTypeContents(&type, &local);
   if (SUCCEEDED(hr)) hr = receiver->ReceiveConnection(this, &type);
@@ -728,7 +781,7 @@ STDMETHODIMP SimPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* wanted) {
   IMemAllocator* allocator = nullptr;
   hr = receiver->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input));
   if (SUCCEEDED(hr)) {
-    ALLOCATOR_PROPERTIES want{kBuffers, kFrameBytes, 1, 0};
+    ALLOCATOR_PROPERTIES want{kBuffers, size.Bytes(), 1, 0};
     ALLOCATOR_PROPERTIES asked{};
     if (input->GetAllocatorRequirements(&asked) == S_OK) {
       if (asked.cBuffers > want.cBuffers) want.cBuffers = asked.cBuffers;
@@ -743,7 +796,7 @@ STDMETHODIMP SimPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* wanted) {
     }
     ALLOCATOR_PROPERTIES got{};
     if (SUCCEEDED(hr)) hr = allocator->SetProperties(&want, &got);
-    if (SUCCEEDED(hr) && got.cbBuffer < kFrameBytes) hr = VFW_E_SIZENOTSET;
+    if (SUCCEEDED(hr) && got.cbBuffer < size.Bytes()) hr = VFW_E_SIZENOTSET;
     if (SUCCEEDED(hr)) hr = input->NotifyAllocator(allocator, FALSE);
   }
   if (FAILED(hr)) {
@@ -818,7 +871,10 @@ STDMETHODIMP SimPin::QueryId(LPWSTR* id) {
   return S_OK;
 }
 
-STDMETHODIMP SimPin::QueryAccept(const AM_MEDIA_TYPE* type) { return AcceptsType(type, nullptr) ? S_OK : S_FALSE; }
+STDMETHODIMP SimPin::QueryAccept(const AM_MEDIA_TYPE* type) {
+  const FrameSize size = owner_->Size();
+  return AcceptsType(type, &size, nullptr) ? S_OK : S_FALSE;
+}
 
 STDMETHODIMP SimPin::EnumMediaTypes(IEnumMediaTypes** types) {
   if (!types) return E_POINTER;
@@ -847,7 +903,9 @@ STDMETHODIMP SimPin::SetFormat(AM_MEDIA_TYPE* type) {
   if (!type) return E_POINTER;
   if (vgr_sim_fault.load() == kSimRefuseFormat) return E_FAIL;
   REFERENCE_TIME period = 0;
-  if (!AcceptsType(type, &period)) return VFW_E_INVALIDMEDIATYPE;
+  // A camera told to make frames of one size takes any size asked and keeps its own.
+  const FrameSize size = owner_->Size();
+  if (!AcceptsType(type, owner_->AnySizeAsked() ? nullptr : &size, &period)) return VFW_E_INVALIDMEDIATYPE;
   // A period of 0 keeps the current rate; the camera runs from 1 to 60 frames per second.
   if (period != 0 && (period < kShortestPeriod || period > kLongestPeriod)) return VFW_E_INVALIDMEDIATYPE;
   EnterCriticalSection(owner_->Lock());
@@ -861,7 +919,7 @@ STDMETHODIMP SimPin::SetFormat(AM_MEDIA_TYPE* type) {
 STDMETHODIMP SimPin::GetFormat(AM_MEDIA_TYPE** type) {
   if (!type) return E_POINTER;
   if (vgr_sim_fault.load() == kSimRefuseGetFormat) return E_FAIL;
-  *type = NewFormatBlock(owner_->Period());
+  *type = NewFormatBlock(owner_->Period(), owner_->Size());
   return *type ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -876,18 +934,19 @@ STDMETHODIMP SimPin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) 
   if (!type || !caps) return E_POINTER;
   if (index < 0) return E_INVALIDARG;
   if (index > 0) return S_FALSE;
-  *type = NewFormatBlock(owner_->Period());
+  const FrameSize size = owner_->Size();
+  *type = NewFormatBlock(owner_->Period(), size);
   if (!*type) return E_OUTOFMEMORY;
   VIDEO_STREAM_CONFIG_CAPS c;
   std::memset(&c, 0, sizeof(c));
   c.guid = FORMAT_VideoInfo;
-  c.InputSize = {kWidth, kHeight};
-  c.MinCroppingSize = c.MaxCroppingSize = {kWidth, kHeight};
-  c.MinOutputSize = c.MaxOutputSize = {kWidth, kHeight};
+  c.InputSize = {size.width, size.height};
+  c.MinCroppingSize = c.MaxCroppingSize = {size.width, size.height};
+  c.MinOutputSize = c.MaxOutputSize = {size.width, size.height};
   c.MinFrameInterval = kShortestPeriod;
   c.MaxFrameInterval = kLongestPeriod;
-  c.MinBitsPerSecond = LONG(kFrameBytes * 8);
-  c.MaxBitsPerSecond = LONG(kFrameBytes * 8 * 60);
+  c.MinBitsPerSecond = LONG(size.Bytes() * 8);
+  c.MaxBitsPerSecond = LONG(size.Bytes() * 8 * 60);
   std::memcpy(caps, &c, sizeof(c));
   return S_OK;
 }
@@ -973,8 +1032,15 @@ STDMETHODIMP SimCameraControl::Get(LONG p, LONG* value, LONG* flags) {
 
 }  // namespace
 
+int vgr_SetCameraFault(const char* kind) {
+  CameraFault fault;
+  if (!ParseCameraFault(kind, &fault)) return 1;
+  vgr_camera_fault = fault;
+  return 0;
+}
+
 IBaseFilter* CreateSimulatedCamera() {
-  SimCamera* camera = new (std::nothrow) SimCamera;
+  SimCamera* camera = new (std::nothrow) SimCamera(vgr_camera_fault);
   if (!camera) return nullptr;
   if (!camera->Init()) {
     camera->Release();
@@ -982,3 +1048,5 @@ IBaseFilter* CreateSimulatedCamera() {
   }
   return camera;
 }
+
+const char* vgr_CameraFaultKinds() { return kCameraFaultKinds; }
