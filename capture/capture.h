@@ -26,6 +26,7 @@
 
 #include <dshow.h>
 #include <qedit.h>
+#include <wrl/client.h>
 
 #include <atomic>
 #include <cstdint>
@@ -43,21 +44,18 @@ struct CaptureSlot {
   std::atomic<int32_t> frameBytes;
   std::atomic<double> sampleTime;
   int32_t propertyAvailable[17];
-  IGraphBuilder* graph;
-  ICaptureGraphBuilder2* builder;
-  IBaseFilter* camera;
-  IBaseFilter* grabberFilter;
-  ISampleGrabber* grabber;
-  IMediaEvent* mediaEvent;
-  IMediaControl* mediaControl;
-  IAMStreamConfig* streamConfig;
-  ICreateDevEnum* deviceEnum;
-  IEnumMoniker* monikerEnum;
-  IMoniker* moniker;
-  IPin* outPin;
-  IPin* inPin;
-  IAMVideoProcAmp* procAmp;
-  IAMCameraControl* cameraControl;
+  // Interfaces held while the graph exists, released in vgr_ReleaseAll's
+  // order. Those needed for one step only (the device enumerators and
+  // monikers, the stream configuration, the two pins) live in that step.
+  Microsoft::WRL::ComPtr<IGraphBuilder> graph;
+  Microsoft::WRL::ComPtr<ICaptureGraphBuilder2> builder;
+  Microsoft::WRL::ComPtr<IBaseFilter> camera;
+  Microsoft::WRL::ComPtr<IBaseFilter> grabberFilter;
+  Microsoft::WRL::ComPtr<ISampleGrabber> grabber;
+  Microsoft::WRL::ComPtr<IMediaEvent> mediaEvent;
+  Microsoft::WRL::ComPtr<IMediaControl> mediaControl;
+  Microsoft::WRL::ComPtr<IAMVideoProcAmp> procAmp;
+  Microsoft::WRL::ComPtr<IAMCameraControl> cameraControl;
   AM_MEDIA_TYPE grabberType;
   // Added to the record. Frames travel through three buffers of bufferBytes
   // each (bufferAllocation holds them one after the other), so the callback

@@ -8,6 +8,30 @@
 
 #include <atomic>
 
+using Microsoft::WRL::ComPtr;
+
+// For calls that hand an interface out through a void**: the holder emptied
+// first, then its address.
+template <typename T>
+void** ComOut(ComPtr<T>& holder) {
+  return reinterpret_cast<void**>(holder.ReleaseAndGetAddressOf());
+}
+// Whether such a call gave an interface. A failed call (or a null answer)
+// leaves the holder empty; whatever the callee left there is dropped, never
+// released, as a careless driver may leave anything.
+template <typename T>
+bool Got(HRESULT hr, ComPtr<T>& holder) {
+  if (SUCCEEDED(hr) && holder) return true;
+  *holder.GetAddressOf() = nullptr;
+  return false;
+}
+
+// The device scan asks this for the system device enumerator
+// (CLSID_SystemDeviceEnum); tests put a stand-in in its place.
+using DeviceEnumeratorMaker = HRESULT (*)(ICreateDevEnum** out);
+HRESULT MakeSystemDeviceEnumerator(ICreateDevEnum** out);
+extern DeviceEnumeratorMaker vgr_make_device_enumerator;
+
 // mingw-w64's qedit.h declares the grabber's interfaces but not its class id;
 // libstrmiids defines it.
 EXTERN_C const CLSID CLSID_SampleGrabber;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <utility>
 
 std::atomic<long> vgr_sim_gamma{kBeamGammaDefault};
 std::atomic<long> vgr_sim_exposure{kBeamExposureDefault};
@@ -207,7 +208,6 @@ class SimCamera final : public IBaseFilter {
       if (threadId_ != GetCurrentThreadId()) WaitForSingleObject(thread_, INFINITE);
       CloseHandle(thread_);
     }
-    if (clock_) clock_->Release();
     ReleaseConnection();
     delete picture_;
     if (wake_) CloseHandle(wake_);
@@ -265,8 +265,6 @@ class SimCamera final : public IBaseFilter {
   }
   STDMETHODIMP SetSyncSource(IReferenceClock* clock) override {
     EnterCriticalSection(&lock_);
-    if (clock) clock->AddRef();
-    if (clock_) clock_->Release();
     clock_ = clock;
     LeaveCriticalSection(&lock_);
     return S_OK;
@@ -274,8 +272,7 @@ class SimCamera final : public IBaseFilter {
   STDMETHODIMP GetSyncSource(IReferenceClock** clock) override {
     if (!clock) return E_POINTER;
     EnterCriticalSection(&lock_);
-    *clock = clock_;
-    if (clock_) clock_->AddRef();
+    clock_.CopyTo(clock);
     LeaveCriticalSection(&lock_);
     return S_OK;
   }
@@ -322,28 +319,21 @@ class SimCamera final : public IBaseFilter {
   bool AnySizeAsked() const { return fault_.kind == kCameraFaultSize; }
   void SetPeriod(REFERENCE_TIME p) { period_.store(p); }
   bool Connected() const { return peer_ != nullptr; }
-  void SetConnection(IPin* peer, IMemInputPin* input, IMemAllocator* allocator, const AM_MEDIA_TYPE& type) {
-    peer_ = peer;
-    input_ = input;
-    allocator_ = allocator;
+  // Takes the connection's references over; the type's contents too.
+  void SetConnection(ComPtr<IPin> peer, ComPtr<IMemInputPin> input, ComPtr<IMemAllocator> allocator,
+                     const AM_MEDIA_TYPE& type) {
+    peer_ = std::move(peer);
+    input_ = std::move(input);
+    allocator_ = std::move(allocator);
     connectedType_ = type;
   }
-  IPin* Peer() { return peer_; }
+  IPin* Peer() { return peer_.Get(); }
   const AM_MEDIA_TYPE& ConnectedType() const { return connectedType_; }
   void ReleaseConnection() {
-    if (allocator_) {
-      allocator_->Decommit();
-      allocator_->Release();
-      allocator_ = nullptr;
-    }
-    if (input_) {
-      input_->Release();
-      input_ = nullptr;
-    }
-    if (peer_) {
-      peer_->Release();
-      peer_ = nullptr;
-    }
+    if (allocator_) allocator_->Decommit();
+    allocator_.Reset();
+    input_.Reset();
+    peer_.Reset();
     FreeMediaTypeContents(&connectedType_);
   }
 
@@ -351,9 +341,9 @@ class SimCamera final : public IBaseFilter {
 
  private:
   struct StreamStart {
-    SimCamera* filter;
+    SimCamera* filter;  // holds the thread's reference
     uint32_t generation;
-    IReferenceClock* clock;
+    ComPtr<IReferenceClock> clock;
   };
   HRESULT CommitIfStopped();
   void JoinStoppedStream();  // a stream stopped from its own thread, if any
@@ -379,12 +369,12 @@ class SimCamera final : public IBaseFilter {
 
   // Under lock_.
   FILTER_STATE state_ = State_Stopped;
-  IReferenceClock* clock_ = nullptr;
+  ComPtr<IReferenceClock> clock_;
   IFilterGraph* graph_ = nullptr;  // not counted
   wchar_t name_[MAX_FILTER_NAME];
-  IPin* peer_ = nullptr;
-  IMemInputPin* input_ = nullptr;
-  IMemAllocator* allocator_ = nullptr;
+  ComPtr<IPin> peer_;
+  ComPtr<IMemInputPin> input_;
+  ComPtr<IMemAllocator> allocator_;
   AM_MEDIA_TYPE connectedType_{};
   HANDLE thread_ = nullptr;
   DWORD threadId_ = 0;
@@ -436,12 +426,10 @@ STDMETHODIMP SimCamera::Run(REFERENCE_TIME start) {
     StreamStart* s = new (std::nothrow) StreamStart{this, generation_.load(), clock_};
     if (s) {
       AddRef();  // the thread's own reference, dropped as it ends
-      if (clock_) clock_->AddRef();
       vgr_sim_threads_alive++;
       thread_ = CreateThread(nullptr, 0, StreamThread, s, 0, &threadId_);
       if (!thread_) {
         vgr_sim_threads_alive--;
-        if (clock_) clock_->Release();
         delete s;
         refs_--;  // never the last: the caller holds one
         hr = E_OUTOFMEMORY;
@@ -464,8 +452,7 @@ STDMETHODIMP SimCamera::Stop() {
   state_ = State_Stopped;
   running_.store(0);
   generation_++;
-  IMemAllocator* allocator = allocator_;
-  if (allocator) allocator->AddRef();
+  ComPtr<IMemAllocator> allocator = allocator_;
   // Stop may come from inside a frame's delivery, on the streaming thread
   // itself: that thread sees the new generation and ends on its own, and its
   // handle stays recorded for the next Stop or Run from another thread to join.
@@ -478,10 +465,7 @@ STDMETHODIMP SimCamera::Stop() {
   LeaveCriticalSection(&lock_);
   SetEvent(wake_);
   // Decommitting wakes a streaming thread that waits for a free buffer.
-  if (allocator) {
-    allocator->Decommit();
-    allocator->Release();
-  }
+  if (allocator) allocator->Decommit();
   if (thread) {
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
@@ -508,29 +492,23 @@ void SimCamera::JoinStoppedStream() {
 // ---- streaming ------------------------------------------------------------------
 
 DWORD WINAPI SimCamera::StreamThread(LPVOID param) {
-  StreamStart s = *static_cast<StreamStart*>(param);
-  delete static_cast<StreamStart*>(param);
+  StreamStart* start = static_cast<StreamStart*>(param);
+  SimCamera* filter = start->filter;
   const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  s.filter->Stream(s.generation, s.clock);
-  if (s.clock) s.clock->Release();
+  filter->Stream(start->generation, start->clock.Get());
+  delete start;  // the clock goes back before COM does
   if (SUCCEEDED(com)) CoUninitialize();
   vgr_sim_threads_alive--;
-  s.filter->Release();
+  filter->Release();
   return 0;
 }
 
 void SimCamera::Stream(uint32_t generation, IReferenceClock* clock) {
   EnterCriticalSection(&lock_);
-  IMemAllocator* allocator = allocator_;
-  IMemInputPin* input = input_;
-  if (allocator) allocator->AddRef();
-  if (input) input->AddRef();
+  const ComPtr<IMemAllocator> allocator = allocator_;
+  const ComPtr<IMemInputPin> input = input_;
   LeaveCriticalSection(&lock_);
-  if (!allocator || !input) {
-    if (allocator) allocator->Release();
-    if (input) input->Release();
-    return;
-  }
+  if (!allocator || !input) return;
 
   const FrameSize size = Size();
   const long rowBytes = long(size.width) * 4;
@@ -566,8 +544,8 @@ void SimCamera::Stream(uint32_t generation, IReferenceClock* clock) {
     const int64_t behind = (now - t0) / period;
     if (behind > frame) frame = behind;
 
-    IMediaSample* sample = nullptr;
-    if (FAILED(allocator->GetBuffer(&sample, nullptr, nullptr, 0)) || !sample) {
+    ComPtr<IMediaSample> sample;
+    if (!Got(allocator->GetBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0), sample)) {
       WaitForSingleObject(wake_, 10);  // decommitted: a Stop is on its way
       continue;
     }
@@ -585,16 +563,12 @@ void SimCamera::Stream(uint32_t generation, IReferenceClock* clock) {
       sample->SetActualDataLength(size.Bytes());
       sample->SetSyncPoint(TRUE);
       sample->SetDiscontinuity(frame == 0 ? TRUE : FALSE);
-      const HRESULT hr = input->Receive(sample);
-      sample->Release();
+      const HRESULT hr = input->Receive(sample.Get());
+      sample.Reset();
       if (hr != S_OK) WaitForSingleObject(wake_, 10);  // downstream not taking frames now
-    } else {
-      sample->Release();
     }
     frame++;
   }
-  allocator->Release();
-  input->Release();
 }
 
 int64_t SimCamera::SilentFor(int64_t elapsed) const {
@@ -609,25 +583,27 @@ int64_t SimCamera::SilentFor(int64_t elapsed) const {
 // As a removed USB camera does: EC_DEVICE_LOST to the graph, the filter's
 // IUnknown as the first parameter and 0 (removed) as the second.
 void SimCamera::ReportDeviceLost() {
-  IMediaEventSink* sink = nullptr;
+  ComPtr<IMediaEventSink> sink;
   EnterCriticalSection(&lock_);
-  if (graph_ && FAILED(graph_->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink)))) sink = nullptr;
+  if (graph_) Got(graph_->QueryInterface(IID_IMediaEventSink, ComOut(sink)), sink);
   LeaveCriticalSection(&lock_);
-  if (!sink) return;
-  sink->Notify(EC_DEVICE_LOST, LONG_PTR(static_cast<IBaseFilter*>(this)), 0);
-  sink->Release();
+  if (sink) sink->Notify(EC_DEVICE_LOST, LONG_PTR(static_cast<IBaseFilter*>(this)), 0);
 }
 
 // ---- pin enumerator and media type enumerator --------------------------------------
 
-class SimEnumPins final : public IEnumPins {
+// The filter has one pin and offers one media type: both enumerators walk a
+// list of one item. Items describes the list: its enumerator interface, the
+// item type, and how an item is made for the caller (nullptr: out of memory).
+template <typename Items>
+class SimEnumOne final : public Items::Interface {
  public:
-  SimEnumPins(SimCamera* filter, ULONG position) : filter_(filter), position_(position) { filter_->AddRef(); }
-  ~SimEnumPins() { filter_->Release(); }
+  using Item = typename Items::Item;
+  SimEnumOne(SimCamera* filter, ULONG position) : filter_(filter), position_(position) {}
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumPins) {
-      *out = static_cast<IEnumPins*>(this);
+    if (riid == IID_IUnknown || riid == Items::Iid()) {
+      *out = static_cast<typename Items::Interface*>(this);
       AddRef();
       return S_OK;
     }
@@ -640,12 +616,12 @@ class SimEnumPins final : public IEnumPins {
     if (left == 0) delete this;
     return ULONG(left);
   }
-  STDMETHODIMP Next(ULONG count, IPin** pins, ULONG* fetched) override {
-    if (!pins || (count > 1 && !fetched)) return E_POINTER;
+  STDMETHODIMP Next(ULONG count, Item* items, ULONG* fetched) override {
+    if (!items || (count > 1 && !fetched)) return E_POINTER;
     ULONG n = 0;
     while (n < count && position_ < 1) {
-      pins[n] = filter_->Pin();
-      pins[n]->AddRef();
+      items[n] = Items::Make(filter_.Get());
+      if (!items[n]) break;
       n++;
       position_++;
     }
@@ -660,69 +636,37 @@ class SimEnumPins final : public IEnumPins {
     position_ = 0;
     return S_OK;
   }
-  STDMETHODIMP Clone(IEnumPins** out) override {
+  STDMETHODIMP Clone(typename Items::Interface** out) override {
     if (!out) return E_POINTER;
-    *out = new (std::nothrow) SimEnumPins(filter_, position_);
+    *out = new (std::nothrow) SimEnumOne(filter_.Get(), position_);
     return *out ? S_OK : E_OUTOFMEMORY;
   }
 
  private:
   std::atomic<long> refs_{1};
-  SimCamera* filter_;
+  ComPtr<SimCamera> filter_;
   ULONG position_;
 };
 
-class SimEnumTypes final : public IEnumMediaTypes {
- public:
-  SimEnumTypes(SimCamera* filter, ULONG position) : filter_(filter), position_(position) { filter_->AddRef(); }
-  ~SimEnumTypes() { filter_->Release(); }
-  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumMediaTypes) {
-      *out = static_cast<IEnumMediaTypes*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+struct PinItems {
+  using Interface = IEnumPins;
+  using Item = IPin*;
+  static REFIID Iid() { return IID_IEnumPins; }
+  static IPin* Make(SimCamera* filter) {
+    filter->Pin()->AddRef();
+    return filter->Pin();
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return ULONG(left);
-  }
-  STDMETHODIMP Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override {
-    if (!types || (count > 1 && !fetched)) return E_POINTER;
-    ULONG n = 0;
-    while (n < count && position_ < 1) {
-      types[n] = NewFormatBlock(filter_->Period(), filter_->Size());
-      if (!types[n]) break;
-      n++;
-      position_++;
-    }
-    if (fetched) *fetched = n;
-    return n == count ? S_OK : S_FALSE;
-  }
-  STDMETHODIMP Skip(ULONG count) override {
-    position_ += count;
-    return position_ <= 1 ? S_OK : S_FALSE;
-  }
-  STDMETHODIMP Reset() override {
-    position_ = 0;
-    return S_OK;
-  }
-  STDMETHODIMP Clone(IEnumMediaTypes** out) override {
-    if (!out) return E_POINTER;
-    *out = new (std::nothrow) SimEnumTypes(filter_, position_);
-    return *out ? S_OK : E_OUTOFMEMORY;
-  }
-
- private:
-  std::atomic<long> refs_{1};
-  SimCamera* filter_;
-  ULONG position_;
 };
+
+struct MediaTypeItems {
+  using Interface = IEnumMediaTypes;
+  using Item = AM_MEDIA_TYPE*;
+  static REFIID Iid() { return IID_IEnumMediaTypes; }
+  static AM_MEDIA_TYPE* Make(SimCamera* filter) { return NewFormatBlock(filter->Period(), filter->Size()); }
+};
+
+using SimEnumPins = SimEnumOne<PinItems>;
+using SimEnumTypes = SimEnumOne<MediaTypeItems>;
 
 STDMETHODIMP SimCamera::EnumPins(IEnumPins** pins) {
   if (!pins) return E_POINTER;
@@ -777,9 +721,9 @@ STDMETHODIMP SimPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* wanted) {
     return hr == E_OUTOFMEMORY ? hr : VFW_E_TYPE_NOT_ACCEPTED;
   }
 
-  IMemInputPin* input = nullptr;
-  IMemAllocator* allocator = nullptr;
-  hr = receiver->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input));
+  ComPtr<IMemInputPin> input;
+  ComPtr<IMemAllocator> allocator;
+  hr = Got(receiver->QueryInterface(IID_IMemInputPin, ComOut(input)), input) ? S_OK : E_NOINTERFACE;
   if (SUCCEEDED(hr)) {
     ALLOCATOR_PROPERTIES want{kBuffers, size.Bytes(), 1, 0};
     ALLOCATOR_PROPERTIES asked{};
@@ -789,26 +733,23 @@ STDMETHODIMP SimPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* wanted) {
       want.cbPrefix = asked.cbPrefix;
     }
     // The receiver may have no allocator to offer: then we bring our own.
-    if (FAILED(input->GetAllocator(&allocator)) || !allocator) {
-      allocator = nullptr;
+    if (!Got(input->GetAllocator(allocator.ReleaseAndGetAddressOf()), allocator)) {
       hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                            reinterpret_cast<void**>(&allocator));
+                            ComOut(allocator));
+      if (!Got(hr, allocator) && SUCCEEDED(hr)) hr = E_NOINTERFACE;
     }
     ALLOCATOR_PROPERTIES got{};
     if (SUCCEEDED(hr)) hr = allocator->SetProperties(&want, &got);
     if (SUCCEEDED(hr) && got.cbBuffer < size.Bytes()) hr = VFW_E_SIZENOTSET;
-    if (SUCCEEDED(hr)) hr = input->NotifyAllocator(allocator, FALSE);
+    if (SUCCEEDED(hr)) hr = input->NotifyAllocator(allocator.Get(), FALSE);
   }
   if (FAILED(hr)) {
-    if (allocator) allocator->Release();
-    if (input) input->Release();
     receiver->Disconnect();
     FreeMediaTypeContents(&type);
     LeaveCriticalSection(lock);
     return hr;
   }
-  receiver->AddRef();
-  owner_->SetConnection(receiver, input, allocator, type);
+  owner_->SetConnection(receiver, std::move(input), std::move(allocator), type);
   LeaveCriticalSection(lock);
   return S_OK;
 }

@@ -72,7 +72,7 @@ TEST(NoCamera, OpenAnswersFiveAndTheOtherCallsAnswerNothingRuns) {
   EXPECT_EQ(vgr_Open(0, MEDIASUBTYPE_RGB32, 30.0), 5);
   EXPECT_EQ(captureSlots[0].result, 5);
   EXPECT_EQ(captureSlots[0].running.load(), 0);
-  EXPECT_EQ(captureSlots[0].graph, nullptr);
+  EXPECT_EQ(captureSlots[0].graph.Get(), nullptr);
   EXPECT_EQ(captureSlots[0].frameBuffer, nullptr);
   EXPECT_EQ(vgr_callback, nullptr);
   EXPECT_EQ(vgr_deviceCount, -1);      // the scan never began
@@ -345,10 +345,9 @@ TEST(FailedOpen, CodesAttemptsAndCleanTeardown) {
     const CaptureSlot& s = captureSlots[0];
     EXPECT_EQ(s.result, c.code);
     EXPECT_EQ(s.running.load(), 0);
-    EXPECT_EQ(s.graph, nullptr);
-    EXPECT_EQ(s.camera, nullptr);
-    EXPECT_EQ(s.grabber, nullptr);
-    EXPECT_EQ(s.streamConfig, nullptr);
+    EXPECT_EQ(s.graph.Get(), nullptr);
+    EXPECT_EQ(s.camera.Get(), nullptr);
+    EXPECT_EQ(s.grabber.Get(), nullptr);
     EXPECT_EQ(s.frameBuffer, nullptr);
     EXPECT_EQ(s.bufferAllocation, nullptr);
     EXPECT_EQ(vgr_callback, nullptr);
