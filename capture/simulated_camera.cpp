@@ -121,34 +121,28 @@ int64_t QpcNow100ns() {
 class SimCamera;
 
 // IAMVideoProcAmp and IAMCameraControl have methods of identical signature,
-// so each lives on its own small object sharing the filter's count.
-class SimProcAmp final : public IAMVideoProcAmp {
+// so each lives on its own small object sharing the filter's count. Each
+// offers one property (Offered): gamma and exposure.
+template <typename Interface, typename Offered>
+class SimProperties final : public Interface {
  public:
-  explicit SimProcAmp(SimCamera* owner) : owner_(owner) {}
+  explicit SimProperties(SimCamera* owner) : owner_(owner) {}
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override;
   STDMETHODIMP_(ULONG) AddRef() override;
   STDMETHODIMP_(ULONG) Release() override;
-  STDMETHODIMP GetRange(LONG property, LONG* min, LONG* max, LONG* step, LONG* def, LONG* caps) override;
-  STDMETHODIMP Set(LONG property, LONG value, LONG flags) override;
-  STDMETHODIMP Get(LONG property, LONG* value, LONG* flags) override;
+  STDMETHODIMP GetRange(LONG property, LONG* min, LONG* max, LONG* step, LONG* def, LONG* caps) override {
+    return Offered::GetRange(property, min, max, step, def, caps);
+  }
+  STDMETHODIMP Set(LONG property, LONG value, LONG flags) override { return Offered::Set(property, value, flags); }
+  STDMETHODIMP Get(LONG property, LONG* value, LONG* flags) override { return Offered::Get(property, value, flags); }
 
  private:
   SimCamera* owner_;
 };
-
-class SimCameraControl final : public IAMCameraControl {
- public:
-  explicit SimCameraControl(SimCamera* owner) : owner_(owner) {}
-  STDMETHODIMP QueryInterface(REFIID riid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
-  STDMETHODIMP GetRange(LONG property, LONG* min, LONG* max, LONG* step, LONG* def, LONG* caps) override;
-  STDMETHODIMP Set(LONG property, LONG value, LONG flags) override;
-  STDMETHODIMP Get(LONG property, LONG* value, LONG* flags) override;
-
- private:
-  SimCamera* owner_;
-};
+struct GammaProperty;
+struct ExposureProperty;
+using SimProcAmp = SimProperties<IAMVideoProcAmp, GammaProperty>;
+using SimCameraControl = SimProperties<IAMCameraControl, ExposureProperty>;
 
 // The output pin; it shares the filter's reference count.
 class SimPin final : public IPin, public IKsPropertySet, public IAMStreamConfig {
@@ -923,52 +917,57 @@ HRESULT PropertyGet(bool offered, const std::atomic<long>& setting, LONG* value,
   return S_OK;
 }
 
-STDMETHODIMP SimProcAmp::QueryInterface(REFIID riid, void** out) {
-  if (riid == IID_IAMVideoProcAmp && out) {
-    *out = static_cast<IAMVideoProcAmp*>(this);
-    AddRef();
-    return S_OK;
+struct GammaProperty {
+  static REFIID Iid() { return IID_IAMVideoProcAmp; }
+  static HRESULT GetRange(LONG p, LONG* min, LONG* max, LONG* step, LONG* def, LONG* caps) {
+    const int fault = vgr_sim_fault.load();
+    if (p == VideoProcAmp_Gamma && fault == kSimGammaRangeFails) return E_FAIL;
+    if (p == VideoProcAmp_Gamma && fault == kSimGammaRangeEmpty) {
+      return PropertyRange(true, kBeamGammaDefault, kBeamGammaDefault, kBeamGammaDefault, min, max, step, def, caps);
+    }
+    return PropertyRange(p == VideoProcAmp_Gamma, kBeamGammaMin, kBeamGammaMax, kBeamGammaDefault, min, max, step,
+                         def, caps);
   }
-  return owner_->QueryInterface(riid, out);
-}
-STDMETHODIMP_(ULONG) SimProcAmp::AddRef() { return owner_->AddRef(); }
-STDMETHODIMP_(ULONG) SimProcAmp::Release() { return owner_->Release(); }
-STDMETHODIMP SimProcAmp::GetRange(LONG p, LONG* min, LONG* max, LONG* step, LONG* def, LONG* caps) {
-  const int fault = vgr_sim_fault.load();
-  if (p == VideoProcAmp_Gamma && fault == kSimGammaRangeFails) return E_FAIL;
-  if (p == VideoProcAmp_Gamma && fault == kSimGammaRangeEmpty) {
-    return PropertyRange(true, kBeamGammaDefault, kBeamGammaDefault, kBeamGammaDefault, min, max, step, def, caps);
+  static HRESULT Set(LONG p, LONG value, LONG flags) {
+    if (p == VideoProcAmp_Gamma && vgr_sim_fault.load() == kSimGammaSetFails) return E_FAIL;
+    return PropertySet(p == VideoProcAmp_Gamma, kBeamGammaMin, kBeamGammaMax, &vgr_sim_gamma, value, flags);
   }
-  return PropertyRange(p == VideoProcAmp_Gamma, kBeamGammaMin, kBeamGammaMax, kBeamGammaDefault, min, max, step, def,
-                       caps);
-}
-STDMETHODIMP SimProcAmp::Set(LONG p, LONG value, LONG flags) {
-  if (p == VideoProcAmp_Gamma && vgr_sim_fault.load() == kSimGammaSetFails) return E_FAIL;
-  return PropertySet(p == VideoProcAmp_Gamma, kBeamGammaMin, kBeamGammaMax, &vgr_sim_gamma, value, flags);
-}
-STDMETHODIMP SimProcAmp::Get(LONG p, LONG* value, LONG* flags) {
-  return PropertyGet(p == VideoProcAmp_Gamma, vgr_sim_gamma, value, flags);
-}
+  static HRESULT Get(LONG p, LONG* value, LONG* flags) {
+    return PropertyGet(p == VideoProcAmp_Gamma, vgr_sim_gamma, value, flags);
+  }
+};
 
-STDMETHODIMP SimCameraControl::QueryInterface(REFIID riid, void** out) {
-  if (riid == IID_IAMCameraControl && out) {
-    *out = static_cast<IAMCameraControl*>(this);
+struct ExposureProperty {
+  static REFIID Iid() { return IID_IAMCameraControl; }
+  static HRESULT GetRange(LONG p, LONG* min, LONG* max, LONG* step, LONG* def, LONG* caps) {
+    return PropertyRange(p == CameraControl_Exposure, kBeamExposureMin, kBeamExposureMax, kBeamExposureDefault, min,
+                         max, step, def, caps);
+  }
+  static HRESULT Set(LONG p, LONG value, LONG flags) {
+    return PropertySet(p == CameraControl_Exposure, kBeamExposureMin, kBeamExposureMax, &vgr_sim_exposure, value,
+                       flags);
+  }
+  static HRESULT Get(LONG p, LONG* value, LONG* flags) {
+    return PropertyGet(p == CameraControl_Exposure, vgr_sim_exposure, value, flags);
+  }
+};
+
+template <typename Interface, typename Offered>
+STDMETHODIMP SimProperties<Interface, Offered>::QueryInterface(REFIID riid, void** out) {
+  if (riid == Offered::Iid() && out) {
+    *out = static_cast<Interface*>(this);
     AddRef();
     return S_OK;
   }
   return owner_->QueryInterface(riid, out);
 }
-STDMETHODIMP_(ULONG) SimCameraControl::AddRef() { return owner_->AddRef(); }
-STDMETHODIMP_(ULONG) SimCameraControl::Release() { return owner_->Release(); }
-STDMETHODIMP SimCameraControl::GetRange(LONG p, LONG* min, LONG* max, LONG* step, LONG* def, LONG* caps) {
-  return PropertyRange(p == CameraControl_Exposure, kBeamExposureMin, kBeamExposureMax, kBeamExposureDefault, min, max,
-                       step, def, caps);
+template <typename Interface, typename Offered>
+STDMETHODIMP_(ULONG) SimProperties<Interface, Offered>::AddRef() {
+  return owner_->AddRef();
 }
-STDMETHODIMP SimCameraControl::Set(LONG p, LONG value, LONG flags) {
-  return PropertySet(p == CameraControl_Exposure, kBeamExposureMin, kBeamExposureMax, &vgr_sim_exposure, value, flags);
-}
-STDMETHODIMP SimCameraControl::Get(LONG p, LONG* value, LONG* flags) {
-  return PropertyGet(p == CameraControl_Exposure, vgr_sim_exposure, value, flags);
+template <typename Interface, typename Offered>
+STDMETHODIMP_(ULONG) SimProperties<Interface, Offered>::Release() {
+  return owner_->Release();
 }
 
 }  // namespace
