@@ -1,6 +1,7 @@
 #include "capture/pure/beam_picture.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +18,14 @@ uint32_t NextNoise(uint32_t* state) {
   return x;
 }
 
+// Triangular read noise from two random bytes, by their sum (0 to 510).
+int NoiseOf(int byteSum) { return (byteSum - 255) >> kNoiseShift; }
+
+// Grey pixel word: blue, green and red v, the fourth byte 0.
+uint32_t GreyWord(uint8_t v) { return uint32_t(v) * 0x010101u; }
+
+void StoreWord(uint8_t* at, uint32_t word) { std::memcpy(at, &word, 4); }
+
 void BuildToneTable(BeamPicture* p, long gamma) {
   const double exponent = double(gamma) / 100.0;
   p->tone[0] = 0;
@@ -24,6 +33,8 @@ void BuildToneTable(BeamPicture* p, long gamma) {
     const double v = 255.0 * std::pow(double(i) / kBeamFullScale, exponent);
     p->tone[i] = uint8_t(v + 0.5);
   }
+  // The dark level plus the noise stays inside the tone table's range.
+  for (int sum = 0; sum <= 510; sum++) p->dark[sum] = GreyWord(p->tone[kDarkLevel + NoiseOf(sum)]);
   p->lutGamma = gamma;
 }
 
@@ -60,8 +71,82 @@ BeamShape BeamShapeAt(const BeamPicture* picture, double seconds) {
   return b;
 }
 
-int RenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long gamma, long exposure,
-                    uint32_t frameNumber, uint8_t* top, int width, int height, long stride) {
+namespace {
+
+// What one frame's exposure gives: the light at the beam's peak (in level
+// steps), the Gaussian's factor along y, and the column where the Gaussian
+// along x (picture->across) is largest (the first such).
+struct Exposed {
+  double light, ky;
+  int peak;
+};
+
+// Row y's light in level steps; a pixel's beam is across * down / 65536.
+uint32_t RowLight(const Exposed& e, double cy, int y) {
+  const double d = y - cy;
+  double rowLight = e.light * std::exp(e.ky * d * d);
+  if (rowLight > 4.0e9) rowLight = 4.0e9;
+  return uint32_t(rowLight + 0.5);
+}
+
+// One pixel with beam light: the dark level, the beam and the noise, then the tone.
+uint32_t LitWord(const BeamPicture* p, uint32_t across, uint32_t down, int noiseSum) {
+  const uint64_t beam = (uint64_t(across) * down) >> 16;
+  int64_t level = int64_t(beam) + kDarkLevel + NoiseOf(noiseSum);
+  if (level < 0) level = 0;
+  if (level > kBeamFullScale) level = kBeamFullScale;
+  return GreyWord(p->tone[level]);
+}
+
+// The frame one pixel at a time, every pixel by the whole formula.
+void PlainRows(BeamPicture* picture, const Exposed& e, double cy, uint8_t* top, int width, int height, long stride) {
+  uint32_t noise = picture->noise;
+  for (int y = 0; y < height; y++) {
+    const uint32_t down = RowLight(e, cy, y);
+    uint8_t* out = top + long(y) * stride;
+    uint32_t bits = 0;
+    for (int x = 0; x < width; x++) {
+      if ((x & 1) == 0) bits = NextNoise(&noise);
+      StoreWord(out + 4 * x, LitWord(picture, picture->across[x], down, int(bits & 0xFF) + int((bits >> 8) & 0xFF)));
+      bits >>= 16;
+    }
+  }
+  picture->noise = noise;
+}
+
+// The same frame, with the pixels the beam does not reach (most of them)
+// taken from the dark table.
+void FastRows(BeamPicture* picture, const Exposed& e, double cy, uint8_t* top, int width, int height, long stride) {
+  uint32_t noise = picture->noise;
+  const uint32_t* dark = picture->dark;
+  const uint32_t* across = picture->across;
+  for (int y = 0; y < height; y++) {
+    const uint32_t down = RowLight(e, cy, y);
+    // The columns the beam lights in this row, [litFrom, litTo): around the
+    // Gaussian's peak, where across * down reaches one level step (65536).
+    int litFrom = e.peak, litTo = e.peak;
+    if (down > 0) {
+      const uint64_t need = (65536u + uint64_t(down) - 1) / down;
+      while (litTo < width && across[litTo] >= need) litTo++;
+      while (litTo > e.peak && litFrom > 0 && across[litFrom - 1] >= need) litFrom--;
+    }
+    uint8_t* out = top + long(y) * stride;
+    for (int x = 0; x < width; x += 2) {
+      const uint32_t bits = NextNoise(&noise);
+      const int sum0 = int(bits & 0xFF) + int((bits >> 8) & 0xFF);
+      const int sum1 = int((bits >> 16) & 0xFF) + int(bits >> 24);
+      const bool lit0 = x >= litFrom && x < litTo;
+      StoreWord(out + 4 * x, lit0 ? LitWord(picture, across[x], down, sum0) : dark[sum0]);
+      if (x + 1 == width) break;
+      const bool lit1 = x + 1 >= litFrom && x + 1 < litTo;
+      StoreWord(out + 4 * (x + 1), lit1 ? LitWord(picture, across[x + 1], down, sum1) : dark[sum1]);
+    }
+  }
+  picture->noise = noise;
+}
+
+int Render(BeamPicture* picture, const BeamShape& shape, long gamma, long exposure, uint32_t frameNumber,
+           uint8_t* top, int width, int height, long stride, bool plain) {
   if (!picture || !top || width <= 0 || height <= 0 || width > kBeamMaxWidth) return 1;
   if (stride < 4L * width && stride > -4L * width) return 1;
   if (!(shape.wx > 0.0) || !(shape.wy > 0.0)) return 1;
@@ -70,47 +155,39 @@ int RenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long gamma, lo
   if (picture->lutGamma != gamma) BuildToneTable(picture, gamma);
 
   // Each exposure step doubles the light that reaches the sensor.
-  const double light = shape.peak * kBeamLevelSteps * std::ldexp(1.0, int(exposure - kBeamExposureDefault));
+  Exposed e;
+  e.light = shape.peak * kBeamLevelSteps * std::ldexp(1.0, int(exposure - kBeamExposureDefault));
+  e.ky = -2.0 / (shape.wy * shape.wy);
+  e.peak = 0;
   const double kx = -2.0 / (shape.wx * shape.wx);
-  const double ky = -2.0 / (shape.wy * shape.wy);
   for (int x = 0; x < width; x++) {
     const double d = x - shape.cx;
     picture->across[x] = uint32_t(65536.0 * std::exp(kx * d * d) + 0.5);
+    if (picture->across[x] > picture->across[e.peak]) e.peak = x;
   }
-
-  uint32_t noise = picture->noise;
-  const uint8_t* tone = picture->tone;
-  for (int y = 0; y < height; y++) {
-    const double d = y - shape.cy;
-    double rowLight = light * std::exp(ky * d * d);
-    if (rowLight > 4.0e9) rowLight = 4.0e9;
-    const uint32_t down = uint32_t(rowLight + 0.5);
-    uint8_t* out = top + long(y) * stride;
-    uint32_t bits = 0;
-    for (int x = 0; x < width; x++) {
-      if ((x & 1) == 0) bits = NextNoise(&noise);
-      // Triangular read noise from two random bytes.
-      const int n = (int((bits >> 0) & 0xFF) + int((bits >> 8) & 0xFF) - 255) >> kNoiseShift;
-      bits >>= 16;
-      const uint64_t beam = (uint64_t(picture->across[x]) * down) >> 16;
-      int64_t level = int64_t(beam) + kDarkLevel + n;
-      if (level < 0) level = 0;
-      if (level > kBeamFullScale) level = kBeamFullScale;
-      const uint8_t v = tone[level];
-      out[0] = v;
-      out[1] = v;
-      out[2] = v;
-      out[3] = 0;
-      out += 4;
-    }
+  if (plain) {
+    PlainRows(picture, e, shape.cy, top, width, height, stride);
+  } else {
+    FastRows(picture, e, shape.cy, top, width, height, stride);
   }
-  picture->noise = noise;
 
   if (width >= kBeamStampPixels) {
     StampBeamRow(top, kBeamTopRow, frameNumber);
     StampBeamRow(top + long(height - 1) * stride, kBeamBottomRow, frameNumber);
   }
   return 0;
+}
+
+}  // namespace
+
+int RenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long gamma, long exposure, uint32_t frameNumber,
+                    uint8_t* top, int width, int height, long stride) {
+  return Render(picture, shape, gamma, exposure, frameNumber, top, width, height, stride, false);
+}
+
+int ReferenceRenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long gamma, long exposure,
+                             uint32_t frameNumber, uint8_t* top, int width, int height, long stride) {
+  return Render(picture, shape, gamma, exposure, frameNumber, top, width, height, stride, true);
 }
 
 void StampBeamRow(uint8_t* row, BeamStampRow which, uint32_t frameNumber) {
