@@ -54,6 +54,7 @@ void BeamPictureInit(BeamPicture* picture, uint32_t seed) {
   uint32_t s = seed * 2654435761u ^ 0x9E3779B9u;
   if (s == 0) s = 0x6D2B79F5u;
   picture->noise = s;
+  picture->jumpPairs = 0;
   for (double& ph : picture->phase) ph = double(NextNoise(&picture->noise) % 10000u) / 10000.0 * kTwoPi;
   BuildToneTable(picture, kBeamGammaDefault);
 }
@@ -114,33 +115,143 @@ void PlainRows(BeamPicture* picture, const Exposed& e, double cy, uint8_t* top, 
   picture->noise = noise;
 }
 
-// The same frame, with the pixels the beam does not reach (most of them)
-// taken from the dark table.
-void FastRows(BeamPicture* picture, const Exposed& e, double cy, uint8_t* top, int width, int height, long stride) {
-  uint32_t noise = picture->noise;
-  const uint32_t* dark = picture->dark;
-  const uint32_t* across = picture->across;
-  for (int y = 0; y < height; y++) {
-    const uint32_t down = RowLight(e, cy, y);
-    // The columns the beam lights in this row, [litFrom, litTo): around the
-    // Gaussian's peak, where across * down reaches one level step (65536).
-    int litFrom = e.peak, litTo = e.peak;
-    if (down > 0) {
-      const uint64_t need = (65536u + uint64_t(down) - 1) / down;
-      while (litTo < width && across[litTo] >= need) litTo++;
-      while (litTo > e.peak && litFrom > 0 && across[litFrom - 1] >= need) litFrom--;
+// The noise generator is linear over the bits of its state, so n steps of it
+// are a 32 x 32 bit matrix, kept here as the images of the 32 one-bit states.
+struct BitMatrix {
+  uint32_t col[32];
+};
+
+uint32_t Apply(const BitMatrix& m, uint32_t v) {
+  uint32_t r = 0;
+  for (int i = 0; i < 32; i++)
+    if ((v >> i) & 1) r ^= m.col[i];
+  return r;
+}
+
+BitMatrix Compose(const BitMatrix& a, const BitMatrix& b) {
+  BitMatrix c;
+  for (int i = 0; i < 32; i++) c.col[i] = Apply(a, b.col[i]);
+  return c;
+}
+
+// The jump tables for rows of `pairs` noise words.
+void BuildJump(BeamPicture* p, int pairs) {
+  BitMatrix step, result;
+  for (int i = 0; i < 32; i++) {
+    uint32_t state = 1u << i;
+    step.col[i] = NextNoise(&state);
+    result.col[i] = 1u << i;
+  }
+  for (int n = pairs; n > 0; n >>= 1) {
+    if (n & 1) result = Compose(step, result);
+    step = Compose(step, step);
+  }
+  for (int b = 0; b < 4; b++) {
+    for (int v = 0; v < 256; v++) {
+      uint32_t t = 0;
+      for (int k = 0; k < 8; k++)
+        if ((v >> k) & 1) t ^= result.col[8 * b + k];
+      p->jump[b][v] = t;
     }
-    uint8_t* out = top + long(y) * stride;
-    for (int x = 0; x < width; x += 2) {
-      const uint32_t bits = NextNoise(&noise);
+  }
+  p->jumpPairs = pairs;
+}
+
+// The noise state at the start of the next row.
+uint32_t NextRowState(const BeamPicture* p, uint32_t s) {
+  return p->jump[0][s & 0xFF] ^ p->jump[1][(s >> 8) & 0xFF] ^ p->jump[2][(s >> 16) & 0xFF] ^ p->jump[3][s >> 24];
+}
+
+// One row of the frame: where it goes, its light, and the columns the beam
+// lights in it, [litFrom, litTo): around the Gaussian's peak, where
+// across * down reaches one level step (65536). Every other pixel is the dark
+// level plus noise.
+struct RowPlan {
+  uint8_t* out;
+  uint32_t down;
+  int litFrom, litTo;
+};
+
+RowPlan PlanRow(const BeamPicture* p, const Exposed& e, double cy, uint8_t* top, long stride, int width, int y) {
+  RowPlan r{top + long(y) * stride, RowLight(e, cy, y), e.peak, e.peak};
+  if (r.down > 0) {
+    const uint64_t need = (65536u + uint64_t(r.down) - 1) / r.down;
+    while (r.litTo < width && p->across[r.litTo] >= need) r.litTo++;
+    while (r.litTo > e.peak && r.litFrom > 0 && p->across[r.litFrom - 1] >= need) r.litFrom--;
+  }
+  return r;
+}
+
+// The word of pixel x of a row, from the sum of its two noise bytes.
+uint32_t PixelWord(const BeamPicture* p, const RowPlan& r, int x, int noiseSum) {
+  return x >= r.litFrom && x < r.litTo ? LitWord(p, p->across[x], r.down, noiseSum) : p->dark[noiseSum];
+}
+
+// Rows y to y + kRows - 1 side by side, row k from the noise state state[k].
+// Most pixel pairs lie wholly outside the beam and come from the dark table;
+// the loop keeps everything in locals so that the stores into the frame
+// cannot be taken to change the tables.
+template <int kRows>
+void FastRowGroup(const BeamPicture* p, const RowPlan* rows, int width, uint32_t* state) {
+  const uint32_t* __restrict dark = p->dark;
+  uint8_t* __restrict out[kRows];
+  int from[kRows], to[kRows];
+  uint32_t s[kRows];
+  for (int k = 0; k < kRows; k++) {
+    out[k] = rows[k].out;
+    from[k] = rows[k].litFrom;
+    to[k] = rows[k].litTo;
+    s[k] = state[k];
+  }
+  const int even = width & ~1;
+  for (int x = 0; x < even; x += 2) {
+    for (int k = 0; k < kRows; k++) {
+      const uint32_t bits = NextNoise(&s[k]);
       const int sum0 = int(bits & 0xFF) + int((bits >> 8) & 0xFF);
       const int sum1 = int((bits >> 16) & 0xFF) + int(bits >> 24);
-      const bool lit0 = x >= litFrom && x < litTo;
-      StoreWord(out + 4 * x, lit0 ? LitWord(picture, across[x], down, sum0) : dark[sum0]);
-      if (x + 1 == width) break;
-      const bool lit1 = x + 1 >= litFrom && x + 1 < litTo;
-      StoreWord(out + 4 * (x + 1), lit1 ? LitWord(picture, across[x + 1], down, sum1) : dark[sum1]);
+      uint32_t w0, w1;
+      if (x + 1 < from[k] || x >= to[k]) {
+        w0 = dark[sum0];
+        w1 = dark[sum1];
+      } else {
+        w0 = PixelWord(p, rows[k], x, sum0);
+        w1 = PixelWord(p, rows[k], x + 1, sum1);
+      }
+      StoreWord(out[k] + 4 * x, w0);
+      StoreWord(out[k] + 4 * (x + 1), w1);
     }
+  }
+  for (int k = 0; k < kRows; k++) {
+    if (even < width) {
+      const uint32_t bits = NextNoise(&s[k]);
+      StoreWord(out[k] + 4 * even, PixelWord(p, rows[k], even, int(bits & 0xFF) + int((bits >> 8) & 0xFF)));
+    }
+    state[k] = s[k];
+  }
+}
+
+// The same frame as PlainRows. The generator's steps depend on each other
+// within a row, so four rows are drawn side by side, each from its own noise
+// state (found with the jump tables), and their steps overlap.
+void FastRows(BeamPicture* picture, const Exposed& e, double cy, uint8_t* top, int width, int height, long stride) {
+  constexpr int kSide = 4;
+  const int pairs = (width + 1) / 2;
+  if (picture->jumpPairs != pairs) BuildJump(picture, pairs);
+  uint32_t noise = picture->noise;
+  int y = 0;
+  for (; y + kSide <= height; y += kSide) {
+    RowPlan rows[kSide];
+    uint32_t state[kSide];
+    for (int k = 0; k < kSide; k++) {
+      rows[k] = PlanRow(picture, e, cy, top, stride, width, y + k);
+      state[k] = k == 0 ? noise : NextRowState(picture, state[k - 1]);
+    }
+    FastRowGroup<kSide>(picture, rows, width, state);
+    noise = state[kSide - 1];
+  }
+  for (; y < height; y++) {
+    const RowPlan row = PlanRow(picture, e, cy, top, stride, width, y);
+    FastRowGroup<1>(picture, &row, width, &noise);
   }
   picture->noise = noise;
 }

@@ -30,6 +30,10 @@ struct BeamPicture {
   // The pixel word of a pixel without beam light, by the sum of its two noise
   // bytes: only the gamma changes it, so it is built with the tone table.
   uint32_t dark[511];
+  // The noise state one row later (jumpPairs steps of the generator), as four
+  // byte tables to XOR together, so that rows can be drawn side by side.
+  int jumpPairs;
+  uint32_t jump[4][256];
   uint32_t across[kBeamMaxWidth];    // Gaussian factor per column, 1.0 = 65536
 };
 
