@@ -44,10 +44,7 @@ void InvalidateImage(unsigned n) {
 // current image is some other one, which must not lose its picture.
 void SelectAndClear(unsigned n) {
   VNX_SelectImage(n);
-  if (vnx_current_image == n && vnx_images[n].in_use) {
-    VNX_ClearImage(n);
-    InvalidateImage(n);
-  }
+  if (vnx_current_image == n && vnx_images[n].in_use) VNX_ClearImage(n);
 }
 
 void SetCaption(int index, const char* text) {
@@ -134,16 +131,30 @@ void FinishPass(BeamRun* run, int previous_dx, int previous_dy) {
   if (image0) MeasureBands(run, image0);
   if (image1) DrawPlotX(*run, image1);
   if (image2) DrawPlotY(*run, image2);
+  // Images 1 and 2 are done: their windows are marked for repainting now,
+  // once each, so a button's dialogue below already shows them.
+  InvalidateImage(1);
+  InvalidateImage(2);
 
+  bool pumped = false;  // a console dialogue ran, pumping messages (and paints)
   if (TakePress(kButtonSave)) SaveMeasurement(*run);
   if (TakePress(kButtonCorrection)) ServeCorrectionSwitch(run);
-  if (TakePress(kButtonGamma)) ServeCameraGamma();
-  if (TakePress(kButtonExponent)) ServeExponent(run);
+  if (TakePress(kButtonGamma)) {
+    ServeCameraGamma();
+    pumped = true;
+  }
+  if (TakePress(kButtonExponent)) {
+    ServeExponent(run);
+    pumped = true;
+  }
 
   // A button's console dialogue pumps messages: image 0 may have changed meanwhile.
   image0 = PixelsOf(0, kBeamWidth, kBeamHeight);
   if (image0) DrawCentreCross(image0, run->cx, run->cy);
-  for (unsigned n = 0; n < 256; ++n) InvalidateImage(n);
+  // Every image window in use; 1 and 2 are still marked unless a dialogue
+  // painted them meanwhile.
+  for (unsigned n = 0; n < 256; ++n)
+    if (pumped || (n != 1 && n != 2)) InvalidateImage(n);
 }
 
 }  // namespace
@@ -224,14 +235,18 @@ void VNX_ApplicationMain() {
       if (timing) LogFrameTiming(timing, frame.copiedAt);
       ++analysed;
     } else if (handed == FrameHandOver::kNothing) {
-      if (vgr_DeviceLost()) {
+      // A lost camera stops sending frames: its graph is asked only once
+      // frames have been missing for a while, not between frames.
+      const DWORD now = GetTickCount();
+      if (now - watch.lastFrameMs >= kQuietLookMs && vgr_DeviceLost()) {
         VNX_Printf("camera: device lost\n");
         break;
       }
-      Say(CameraWatchQuiet(&watch, GetTickCount()));
+      Say(CameraWatchQuiet(&watch, now));
       // Sleep until the next frame, a message, Stop or a request; the time-out
-      // is the stall watch.
-      VnxWaitForWork(vgr_FrameEvent(), CameraWatchWaitMs(watch, GetTickCount(), kQuietLookMs));
+      // is the stall watch. Woken by a frame, take it at once: the messages
+      // are pumped right after its pass.
+      if (VnxWaitForWork(vgr_FrameEvent(), CameraWatchWaitMs(watch, now, kQuietLookMs)) == 1) continue;
     }
     VNX_DoEvents();
     if (beam_test_frame_limit > 0 && analysed >= beam_test_frame_limit) break;
