@@ -75,8 +75,10 @@ int wmain(int argc, wchar_t** argv) {
   long long privateBytes = -1;
   PROCESS_MEMORY_COUNTERS_EX memory{};
   memory.cb = sizeof memory;
+  // PrivateUsage and PagefileUsage are both the commit charge; Wine fills
+  // only the second (from the process's anonymous resident memory).
   if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory))
-    privateBytes = (long long)memory.PrivateUsage;
+    privateBytes = (long long)(memory.PrivateUsage ? memory.PrivateUsage : memory.PagefileUsage);
 
   long handles = -1;
   DWORD count = 0;
