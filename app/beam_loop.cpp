@@ -157,10 +157,6 @@ void FinishPass(BeamRun* run, int previous_dx, int previous_dy) {
     if (pumped || (n != 1 && n != 2)) InvalidateImage(n);
 }
 
-}  // namespace
-
-namespace {
-
 // While no frame comes the loop still looks at the graph's events this often,
 // so a camera that is unplugged is reported at once, not at the stall.
 constexpr DWORD kQuietLookMs = 250;
