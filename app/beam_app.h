@@ -4,12 +4,7 @@
 
 #include "app/pure/beam_analysis.h"
 
-// Set by tests: when nonzero, the loop takes its stop path after this many
-// analysed frames.
-extern int beam_test_frame_limit;
-// Set by tests: called in every analysed pass right after the frame has been
-// copied into image 0, with the run's state as that pass found it.
-extern void (*beam_test_observer)(const BeamRun& state, const uint32_t* frame);
+struct vgr_FrameView;  // capture/capture.h
 
 // Layout of the set-up function (positions from the work area's corner,
 // client sizes).
@@ -26,15 +21,16 @@ enum : int {
 // Buttons, numbered row by row.
 enum : int { kButtonSave = 0, kButtonCorrection = 1, kButtonGamma = 2, kButtonExponent = 3 };
 
-// The loop's frame hand-over: measures the newest frame of capture slot 0
-// (CopyAndMeasureFrame) while copying it into image 0, unless its sample time
-// is *last_time. kMeasured: a whole frame, never one the capture thread was
-// writing meanwhile; *last_time is its time, and *before (when given) the
-// run as it was. kNothing: no new frame, or every attempt overlapped a new
-// one (the run is left as it was). kSkipped: a frame that is not 640 x 480 x 4
-// bytes, or an image 0 that is not 640 x 480 x 32 bits; its time is taken.
-enum class FrameHandOver { kNothing, kMeasured, kSkipped };
-FrameHandOver TakeAndMeasureFrame(BeamRun* run, double* last_time, BeamRun* before);
+// The loop's frame hand-over: takes the newest frame of capture slot 0
+// (vgr_TakeFrame) and measures it while copying it into image 0
+// (CopyAndMeasureFrame). kMeasured: a new whole frame, now in image 0 and
+// measured; *before (when given) is the run as it was. kNothing: no frame
+// since the last one taken (the run and image 0 are left as they were).
+// kWrongLength: a new frame that is not 640 x 480 x 4 bytes; kSkipped: a new
+// frame while image 0 is not 640 x 480 x 32 bits; both leave the run and
+// image 0 alone. *frame (when given) describes the frame taken.
+enum class FrameHandOver { kNothing, kMeasured, kSkipped, kWrongLength };
+FrameHandOver TakeAndMeasureFrame(BeamRun* run, BeamRun* before, vgr_FrameView* frame);
 
 // The Save button: stores the frame in image 0 and the pass's readings and
 // profiles under a name from the local time.

@@ -6,6 +6,8 @@
 #include "core/platform.h"
 
 #include "app/beam_app.h"
+#include "app/beam_test_seams.h"
+#include "app/pure/camera_watch.h"
 #include "boxes/boxes.h"
 #include "capture/capture.h"
 #include "core/vornix_core.h"
@@ -15,6 +17,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 
 int beam_test_frame_limit = 0;
@@ -41,10 +44,7 @@ void InvalidateImage(unsigned n) {
 // current image is some other one, which must not lose its picture.
 void SelectAndClear(unsigned n) {
   VNX_SelectImage(n);
-  if (vnx_current_image == n && vnx_images[n].in_use) {
-    VNX_ClearImage(n);
-    InvalidateImage(n);
-  }
+  if (vnx_current_image == n && vnx_images[n].in_use) VNX_ClearImage(n);
 }
 
 void SetCaption(int index, const char* text) {
@@ -59,61 +59,23 @@ bool TakePress(int index) {
   return presses != 0;
 }
 
-// What the scan changes in a run, kept so a torn read can be undone.
-struct ScanFields {
-  int max, min, centreValid, cx, cy;
-  int64_t w, wx, wy;
-};
-
-ScanFields SaveScan(const BeamRun& r) { return {r.max, r.min, r.centreValid, r.cx, r.cy, r.w, r.wx, r.wy}; }
-
-void RestoreScan(BeamRun* r, const ScanFields& f) {
-  r->max = f.max;
-  r->min = f.min;
-  r->centreValid = f.centreValid;
-  r->cx = f.cx;
-  r->cy = f.cy;
-  r->w = f.w;
-  r->wx = f.wx;
-  r->wy = f.wy;
-}
-
 }  // namespace
 
-// The copy into image 0 is made by the scan itself, so the frame is read
-// once. The capture slot's sequence number is odd while a frame is being
-// written and changes with every frame (capture/capture.h); an attempt that
-// saw it change read a torn frame, is undone and tried again.
-FrameHandOver TakeAndMeasureFrame(BeamRun* run, double* last_time, BeamRun* before) {
-  CaptureSlot& slot = captureSlots[0];
-  if (!slot.running.load()) return FrameHandOver::kNothing;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const uint32_t sequence = slot.frameSequence.load(std::memory_order_acquire);
-    if (sequence & 1) {
-      SwitchToThread();   // a frame is being written; it takes well under a millisecond
-      continue;
-    }
-    const double time = slot.sampleTime.load(std::memory_order_relaxed);
-    if (time == *last_time) return FrameHandOver::kNothing;
-    const uint32_t* source = reinterpret_cast<const uint32_t*>(slot.frameBuffer);
-    uint32_t* image0 = PixelsOf(0, kBeamWidth, kBeamHeight);
-    if (!source || !image0 || slot.frameBytes.load(std::memory_order_relaxed) != int32_t(kFrameBytes) ||
-        slot.bufferBytes < int32_t(kFrameBytes)) {
-      *last_time = time;
-      return FrameHandOver::kSkipped;
-    }
-    if (before) *before = *run;
-    const ScanFields saved = SaveScan(*run);
-    CopyAndMeasureFrame(run, source, image0);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (slot.frameSequence.load(std::memory_order_relaxed) == sequence) {
-      *last_time = time;
-      if (vgr_callback) vgr_callback->lastTime.store(time);
-      return FrameHandOver::kMeasured;
-    }
-    RestoreScan(run, saved);
-  }
-  return FrameHandOver::kNothing;   // the next pass tries again
+// The hand-over gives a buffer the capture thread no longer writes, so the
+// scan reads the frame straight from it and makes the copy into image 0 in
+// the same pass: the frame is read from memory once, and image 0 only ever
+// receives whole frames.
+FrameHandOver TakeAndMeasureFrame(BeamRun* run, BeamRun* before, vgr_FrameView* frame) {
+  vgr_FrameView taken;
+  if (!frame) frame = &taken;
+  const int r = vgr_TakeFrame(frame);
+  if (r == kFrameWrongLength) return FrameHandOver::kWrongLength;
+  if (r != kFrameNew) return FrameHandOver::kNothing;
+  uint32_t* image0 = PixelsOf(0, kBeamWidth, kBeamHeight);
+  if (!image0 || frame->bytes != int32_t(kFrameBytes)) return FrameHandOver::kSkipped;
+  if (before) *before = *run;
+  CopyAndMeasureFrame(run, reinterpret_cast<const uint32_t*>(frame->pixels), image0);
+  return FrameHandOver::kMeasured;
 }
 
 namespace {
@@ -171,16 +133,60 @@ void FinishPass(BeamRun* run, int previous_dx, int previous_dy) {
   if (image0) MeasureBands(run, image0);
   if (image1) DrawPlotX(*run, image1);
   if (image2) DrawPlotY(*run, image2);
+  // Images 1 and 2 are done: their windows are marked for repainting now,
+  // once each, so a button's dialogue below already shows them.
+  InvalidateImage(1);
+  InvalidateImage(2);
 
+  bool pumped = false;  // a console dialogue ran, pumping messages (and paints)
   if (TakePress(kButtonSave)) SaveMeasurement(*run);
   if (TakePress(kButtonCorrection)) ServeCorrectionSwitch(run);
-  if (TakePress(kButtonGamma)) ServeCameraGamma();
-  if (TakePress(kButtonExponent)) ServeExponent(run);
+  if (TakePress(kButtonGamma)) {
+    ServeCameraGamma();
+    pumped = true;
+  }
+  if (TakePress(kButtonExponent)) {
+    ServeExponent(run);
+    pumped = true;
+  }
 
   // A button's console dialogue pumps messages: image 0 may have changed meanwhile.
   image0 = PixelsOf(0, kBeamWidth, kBeamHeight);
   if (image0) DrawCentreCross(image0, run->cx, run->cy);
-  for (unsigned n = 0; n < 256; ++n) InvalidateImage(n);
+  // Every image window in use; 1 and 2 are still marked unless a dialogue
+  // painted them meanwhile.
+  for (unsigned n = 0; n < 256; ++n)
+    if (pumped || (n != 1 && n != 2)) InvalidateImage(n);
+}
+
+// While no frame comes the loop still looks at the graph's events this often,
+// so a camera that is unplugged is reported at once, not at the stall.
+constexpr DWORD kQuietLookMs = 250;
+
+// --frame-timing=FILE on the command line: every analysed frame appends the
+// microseconds from the callback's copy to the end of the pass's drawing.
+FILE* OpenFrameTimingLog() {
+  static const wchar_t kOption[] = L"--frame-timing=";
+  const size_t prefix = sizeof kOption / sizeof kOption[0] - 1;
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  FILE* log = nullptr;
+  for (int i = 1; argv && i < argc && !log; i++) {
+    if (std::wcsncmp(argv[i], kOption, prefix) == 0 && argv[i][prefix]) log = _wfopen(argv[i] + prefix, L"a");
+  }
+  if (argv) LocalFree(argv);
+  return log;
+}
+
+void LogFrameTiming(FILE* log, int64_t copiedAt) {
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  std::fprintf(log, "%.1f\n", double(now.QuadPart - copiedAt) * 1e6 / double(frequency.QuadPart));
+}
+
+void Say(const char* line) {
+  if (line) VNX_Printf("%s", line);
 }
 
 }  // namespace
@@ -208,24 +214,42 @@ void VNX_ApplicationMain() {
   double e = vgr_GetValue(14, &mode);
   VNX_Printf("exposure: %lf mode: %d\n", e, mode);
 
-  double last_time = vgr_callback ? vgr_callback->lastTime.load() : 0.0;
+  FILE* timing = OpenFrameTimingLog();
+  CameraWatch watch;
+  CameraWatchStart(&watch, GetTickCount());
   int analysed = 0;
   std::unique_ptr<BeamRun> before(beam_test_observer ? new BeamRun : nullptr);
   VNX_DoEvents();
   while (!vnx_stop_request.load()) {
     const int previous_dx = run->dx, previous_dy = run->dy;
-    if (TakeAndMeasureFrame(run.get(), &last_time, before.get()) == FrameHandOver::kMeasured) {
+    vgr_FrameView frame;
+    const FrameHandOver handed = TakeAndMeasureFrame(run.get(), before.get(), &frame);
+    if (handed != FrameHandOver::kNothing) Say(CameraWatchFrame(&watch, GetTickCount()));
+    if (handed == FrameHandOver::kWrongLength && CameraWatchWrongLength(&watch))
+      VNX_Printf("camera: frame of %ld bytes, expected %ld\n", long(frame.bytes), long(kFrameBytes));
+    if (handed == FrameHandOver::kMeasured) {
       if (beam_test_observer) beam_test_observer(*before, PixelsOf(0, kBeamWidth, kBeamHeight));
       FinishPass(run.get(), previous_dx, previous_dy);
+      if (timing) LogFrameTiming(timing, frame.copiedAt);
       ++analysed;
-    } else {
-      // Nothing new: wait for a message, at most a millisecond, rather than
-      // spin a core the capture thread needs.
-      MsgWaitForMultipleObjectsEx(0, nullptr, 1, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    } else if (handed == FrameHandOver::kNothing) {
+      // A lost camera stops sending frames: its graph is asked only once
+      // frames have been missing for a while, not between frames.
+      const DWORD now = GetTickCount();
+      if (now - watch.lastFrameMs >= kQuietLookMs && vgr_DeviceLost()) {
+        VNX_Printf("camera: device lost\n");
+        break;
+      }
+      Say(CameraWatchQuiet(&watch, now));
+      // Sleep until the next frame, a message, Stop or a request; the time-out
+      // is the stall watch. Woken by a frame, take it at once: the messages
+      // are pumped right after its pass.
+      if (VnxWaitForWork(vgr_FrameEvent(), CameraWatchWaitMs(watch, now, kQuietLookMs)) == 1) continue;
     }
     VNX_DoEvents();
     if (beam_test_frame_limit > 0 && analysed >= beam_test_frame_limit) break;
   }
+  if (timing) std::fclose(timing);
 
   vgr_Close();
   VNX_Printf("stopped\n");

@@ -14,19 +14,15 @@ double vgr_GetValue(int property, int* mode) {
   long min = 0, max = 0, step = 0, def = 0, caps = 0, value = 0, flags = 0;
   HRESULT hr;
   if (property < 10) {
-    IAMVideoProcAmp* amp = nullptr;
-    if (FAILED(s.camera->QueryInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&amp))) || !amp) return -1.0;
+    ComPtr<IAMVideoProcAmp> amp;
+    if (!Got(s.camera->QueryInterface(IID_IAMVideoProcAmp, ComOut(amp)), amp)) return -1.0;
     hr = amp->GetRange(property, &min, &max, &step, &def, &caps);
     if (SUCCEEDED(hr)) hr = amp->Get(property, &value, &flags);
-    amp->Release();
   } else {
-    IAMCameraControl* control = nullptr;
-    if (FAILED(s.camera->QueryInterface(IID_IAMCameraControl, reinterpret_cast<void**>(&control))) || !control) {
-      return -1.0;
-    }
+    ComPtr<IAMCameraControl> control;
+    if (!Got(s.camera->QueryInterface(IID_IAMCameraControl, ComOut(control)), control)) return -1.0;
     hr = control->GetRange(property - 10, &min, &max, &step, &def, &caps);
     if (SUCCEEDED(hr)) hr = control->Get(property - 10, &value, &flags);
-    control->Release();
   }
   // An empty range has no percent scale: it reads as unavailable.
   if (FAILED(hr) || max == min) return -1.0;
@@ -39,15 +35,10 @@ int vgr_SetGamma(double percent) {
   if (!s.running.load() || !s.camera) return 1;
   if (!s.propertyAvailable[VideoProcAmp_Gamma]) return 3;
   if (std::isnan(percent)) return 6;
-  IAMVideoProcAmp* amp = nullptr;
-  if (FAILED(s.camera->QueryInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&amp))) || !amp) return 3;
+  ComPtr<IAMVideoProcAmp> amp;
+  if (!Got(s.camera->QueryInterface(IID_IAMVideoProcAmp, ComOut(amp)), amp)) return 3;
   long min = 0, max = 0, step = 0, def = 0, caps = 0;
-  if (FAILED(amp->GetRange(VideoProcAmp_Gamma, &min, &max, &step, &def, &caps)) || max == min) {
-    amp->Release();
-    return 4;
-  }
+  if (FAILED(amp->GetRange(VideoProcAmp_Gamma, &min, &max, &step, &def, &caps)) || max == min) return 4;
   const long v = ValueForPercent(percent, min, max);
-  const HRESULT hr = amp->Set(VideoProcAmp_Gamma, v, VideoProcAmp_Flags_Manual);
-  amp->Release();
-  return FAILED(hr) ? 5 : 0;
+  return FAILED(amp->Set(VideoProcAmp_Gamma, v, VideoProcAmp_Flags_Manual)) ? 5 : 0;
 }

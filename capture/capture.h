@@ -26,6 +26,7 @@
 
 #include <dshow.h>
 #include <qedit.h>
+#include <wrl/client.h>
 
 #include <atomic>
 #include <cstdint>
@@ -43,26 +44,39 @@ struct CaptureSlot {
   std::atomic<int32_t> frameBytes;
   std::atomic<double> sampleTime;
   int32_t propertyAvailable[17];
-  IGraphBuilder* graph;
-  ICaptureGraphBuilder2* builder;
-  IBaseFilter* camera;
-  IBaseFilter* grabberFilter;
-  ISampleGrabber* grabber;
-  IMediaEvent* mediaEvent;
-  IMediaControl* mediaControl;
-  IAMStreamConfig* streamConfig;
-  ICreateDevEnum* deviceEnum;
-  IEnumMoniker* monikerEnum;
-  IMoniker* moniker;
-  IPin* outPin;
-  IPin* inPin;
-  IAMVideoProcAmp* procAmp;
-  IAMCameraControl* cameraControl;
+  // Interfaces held while the graph exists, released in vgr_ReleaseAll's
+  // order. Those needed for one step only (the device enumerators and
+  // monikers, the stream configuration, the two pins) live in that step.
+  Microsoft::WRL::ComPtr<IGraphBuilder> graph;
+  Microsoft::WRL::ComPtr<ICaptureGraphBuilder2> builder;
+  Microsoft::WRL::ComPtr<IBaseFilter> camera;
+  Microsoft::WRL::ComPtr<IBaseFilter> grabberFilter;
+  Microsoft::WRL::ComPtr<ISampleGrabber> grabber;
+  Microsoft::WRL::ComPtr<IMediaEvent> mediaEvent;
+  Microsoft::WRL::ComPtr<IMediaControl> mediaControl;
+  Microsoft::WRL::ComPtr<IAMVideoProcAmp> procAmp;
+  Microsoft::WRL::ComPtr<IAMCameraControl> cameraControl;
   AM_MEDIA_TYPE grabberType;
-  // Added to the record: even while no frame is being written, odd while
-  // BufferCB writes one (see vgr_CopyLatestFrame); and the frame buffer's size.
-  std::atomic<uint32_t> frameSequence;
+  // Added to the record. Frames travel through three buffers of bufferBytes
+  // each (bufferAllocation holds them one after the other), so the callback
+  // never writes the buffer the application reads: it fills its spare, then
+  // swaps it in as the newest whole frame; vgr_TakeFrame swaps the newest
+  // whole frame out for the buffer it held before. frameBuffer points at the
+  // newest whole frame.
   int32_t bufferBytes;
+  // (frames published since the open << 2) | index of the newest whole frame's
+  // buffer. The count rises with every frame, whatever its sample time.
+  std::atomic<uint32_t> frameSequence;
+  struct FrameRecord {
+    int32_t bytes;       // the sample's length as the grabber gave it
+    double sampleTime;
+    uint32_t sequence;   // its number: 1 for the first frame after the open
+    int64_t copiedAt;    // QueryPerformanceCounter when its copy was done
+  } frameRecords[3];     // one per buffer, written with the buffer's frame
+  int32_t spareBuffer;   // streaming thread only: the buffer BufferCB fills next
+  int32_t heldBuffer;    // application thread only: the buffer vgr_TakeFrame handed out
+  uint32_t takenSequence;  // application thread only: the number of the frame taken last
+  HANDLE frameEvent;     // auto-reset; set by BufferCB after every frame
 };
 
 // Written by the application's thread (vgr_Open, vgr_Close), except the frame
@@ -91,6 +105,13 @@ extern vgr_SampleGrabberCB* vgr_callback;
 // When set (command-line switch --simulated-camera), the device scan adds the
 // built-in simulated camera as "Video Capture 0" instead of a real device.
 extern std::atomic<int> vgr_simulated_camera;
+// --camera-fault=KIND: the simulated camera misbehaves on purpose (stalls,
+// frames of another size, a lost device, sample times of 0). Called at
+// start-up, before any open. 0 done; 1 KIND is none of vgr_CameraFaultKinds()
+// (nothing changes then).
+int vgr_SetCameraFault(const char* kind);
+// The accepted kinds, as a user reads them.
+const char* vgr_CameraFaultKinds();
 
 int vgr_Open(int slot, GUID subtype, double frameRate);
 int vgr_Close();
@@ -103,13 +124,30 @@ double vgr_GetValue(int property, int* mode = nullptr);
 // (or the camera's range is empty), 5 Set failed, 6 the percent is not a number.
 int vgr_SetGamma(double percent);
 
-// The frame hand-over for the application's thread: copies the newest whole
-// frame of slot 0 (rows top-down, as in frameBuffer) into dest, never one that
-// BufferCB is still writing, and stores its sample time in *sampleTime (when
-// given). Answers the number of bytes copied (> 0); 0 when no frame has
-// arrived yet; -1 when slot 0 is not running; -2 when dest is null or capacity
-// is smaller than the frame (nothing is copied, *sampleTime is not written);
-// -3 when every attempt overlapped a new frame (practically never at camera
-// rates; try again). A caller compares the sample time with the one it took
-// last to see whether the frame is new.
-int vgr_CopyLatestFrame(void* dest, int capacity, double* sampleTime);
+// The frame hand-over for the application's thread (slot 0).
+struct vgr_FrameView {
+  const uint8_t* pixels;  // rows top-down; null unless the answer is kFrameNew
+  int32_t bytes;          // the sample's length as the grabber gave it
+  double sampleTime;
+  uint32_t sequence;      // 1 for the first frame after the open, then one more per frame
+  int64_t copiedAt;       // QueryPerformanceCounter when the callback had copied it
+};
+enum vgr_TakeResult {
+  kFrameNotRunning = -1,  // slot 0 is not running (or no view was given)
+  kFrameNone = 0,         // no frame since the one taken last
+  kFrameNew = 1,          // a new whole frame of width x height x 4 bytes
+  kFrameWrongLength = 2,  // a new frame of another length: bytes and time only
+};
+// Takes the newest frame published since the last call. A whole frame is
+// handed over in place: view->pixels stays valid and unchanged (the callback
+// never writes that buffer) until the next vgr_TakeFrame or vgr_Close, so a
+// torn frame cannot happen. Frames that were replaced before they could be
+// taken are skipped. A frame is new by its number, not by its sample time.
+int vgr_TakeFrame(vgr_FrameView* view);
+// Reads the graph's pending events (without waiting) and answers 1 when one
+// of them says the camera is gone: EC_DEVICE_LOST for a removed device, or
+// EC_ERRORABORT. 0 otherwise, and while slot 0 is not running.
+int vgr_DeviceLost();
+// Set by the callback after every frame (auto-reset): a wait on it wakes for
+// the next frame. Null while slot 0 is not open.
+HANDLE vgr_FrameEvent();

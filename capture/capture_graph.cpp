@@ -21,100 +21,85 @@ vgr_SampleGrabberCB* vgr_callback = nullptr;
 // Set once at start-up by the command line, before any open.
 std::atomic<int> vgr_simulated_camera{0};
 
+DeviceEnumeratorMaker vgr_make_device_enumerator = MakeSystemDeviceEnumerator;
+
+HRESULT MakeSystemDeviceEnumerator(ICreateDevEnum** out) {
+  return CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                          reinterpret_cast<void**>(out));
+}
+
 namespace {
 
 constexpr int kAttempts = 3;
 constexpr DWORD kWaitMs = 3000;
 constexpr int kScanTurns = 8;
+constexpr int kFrameBuffers = 3;
 
-template <typename T>
-void ReleaseAndClear(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
+// The camera filter joins the graph under the name a real one gets.
+int AddCameraToGraph(CaptureSlot& s) {
+  wchar_t filterName[32];
+  swprintf(filterName, 32, L"Video Capture %d", 0);
+  return FAILED(s.graph->AddFilter(s.camera.Get(), filterName)) ? 7 : 0;
 }
 
-// Interfaces that an attempt holds only for a step or two.
-void ReleaseStepInterfaces(CaptureSlot& s) {
-  ReleaseAndClear(s.moniker);
-  ReleaseAndClear(s.monikerEnum);
-  ReleaseAndClear(s.deviceEnum);
-  ReleaseAndClear(s.streamConfig);
-  ReleaseAndClear(s.outPin);
-  ReleaseAndClear(s.inPin);
-}
-
-// Steps 2 to 6 with the real devices: finds the camera and adds it to the graph.
-int ScanDevices(CaptureSlot& s) {
-  if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                              reinterpret_cast<void**>(&s.deviceEnum))) ||
-      !s.deviceEnum) {
-    return 4;
-  }
+// Steps 2 to 6 with the real devices: finds the camera and adds it to the
+// graph. The first attempt of every open counts the devices anew, so a camera
+// plugged in after a failed open is found by the next one.
+int ScanDevices(CaptureSlot& s, bool firstAttempt) {
+  ComPtr<ICreateDevEnum> devices;
+  if (!Got(vgr_make_device_enumerator(devices.ReleaseAndGetAddressOf()), devices)) return 4;
   // S_FALSE (an empty category) leaves no enumerator: no camera.
-  if (s.deviceEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &s.monikerEnum, 0) != S_OK ||
-      !s.monikerEnum) {
+  ComPtr<IEnumMoniker> monikers;
+  const HRESULT listed = devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.ReleaseAndGetAddressOf(), 0);
+  if (listed != S_OK || !monikers) {
+    if (FAILED(listed)) *monikers.GetAddressOf() = nullptr;  // a failed call hands out nothing
     return 5;
   }
   int seen = 0, added = 0;
   for (int turn = 0; turn < kScanTurns; turn++) {
+    ComPtr<IMoniker> moniker;
     ULONG fetched = 0;
-    if (s.monikerEnum->Next(1, &s.moniker, &fetched) != S_OK || !s.moniker) {
-      s.moniker = nullptr;
+    // A turn that does not answer S_OK gives nothing, whatever it left behind.
+    if (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), &fetched) != S_OK || !moniker) {
+      *moniker.GetAddressOf() = nullptr;
       continue;
     }
     LPOLESTR name = nullptr;
-    if (FAILED(s.moniker->GetDisplayName(nullptr, nullptr, &name)) || !name) return 6;
+    if (FAILED(moniker->GetDisplayName(nullptr, nullptr, &name)) || !name) return 6;
     const bool pnp = std::wcsstr(name, L"@device:pnp") != nullptr;
     CoTaskMemFree(name);
-    if (pnp) {
-      const bool take = (s.deviceSelector == -1 && seen == 0) || seen == s.deviceSelector;
-      if (take && !s.camera) {
-        if (FAILED(s.moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&s.camera))) ||
-            !s.camera) {
-          s.camera = nullptr;
-          return 7;
-        }
-        wchar_t filterName[32];
-        swprintf(filterName, 32, L"Video Capture %d", 0);
-        if (FAILED(s.graph->AddFilter(s.camera, filterName))) return 7;
-        added++;
-      }
-      seen++;
-    }
-    ReleaseAndClear(s.moniker);
+    if (!pnp) continue;
+    const bool take = (s.deviceSelector == -1 && seen == 0) || seen == s.deviceSelector;
+    seen++;
+    if (!take || s.camera) continue;
+    if (!Got(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, ComOut(s.camera)), s.camera)) return 7;
+    if (AddCameraToGraph(s)) return 7;
+    added++;
   }
-  if (vgr_deviceCount == -1) vgr_deviceCount = seen;
-  ReleaseAndClear(s.monikerEnum);
-  ReleaseAndClear(s.deviceEnum);
+  if (firstAttempt) vgr_deviceCount = seen;
   if (vgr_deviceCount == 0) return 8;
   if (added == 0) return 9;
   return 0;
 }
 
 // Steps 2 to 6 with the built-in simulated camera in place of the device scan:
-// one plug-and-play device, added under the same name a real one gets.
-int AddSimulatedCamera(CaptureSlot& s) {
-  int seen = 1, added = 0;
+// one plug-and-play device.
+int AddSimulatedCamera(CaptureSlot& s, bool firstAttempt) {
+  int added = 0;
   if (s.deviceSelector == -1 || s.deviceSelector == 0) {
-    s.camera = CreateSimulatedCamera();
-    if (!s.camera) return 7;
-    wchar_t filterName[32];
-    swprintf(filterName, 32, L"Video Capture %d", 0);
-    if (FAILED(s.graph->AddFilter(s.camera, filterName))) return 7;
+    *s.camera.ReleaseAndGetAddressOf() = CreateSimulatedCamera();
+    if (!s.camera || AddCameraToGraph(s)) return 7;
     added = 1;
   }
-  if (vgr_deviceCount == -1) vgr_deviceCount = seen;
-  if (vgr_deviceCount == 0) return 8;
+  if (firstAttempt) vgr_deviceCount = 1;
   if (added == 0) return 9;
   return 0;
 }
 
 // Step 9: 640 x 480 at the slot's frame rate, the camera's own subtype kept.
-int ConfigureStream(CaptureSlot& s) {
+int ConfigureStream(CaptureSlot& s, IAMStreamConfig* config) {
   AM_MEDIA_TYPE* type = nullptr;
-  if (FAILED(s.streamConfig->GetFormat(&type)) || !type) return 27;
+  if (FAILED(config->GetFormat(&type)) || !type) return 27;
   BITMAPINFOHEADER* bmi = nullptr;
   REFERENCE_TIME* period = nullptr;
   if (type->formattype == FORMAT_VideoInfo && type->pbFormat && type->cbFormat >= sizeof(VIDEOINFOHEADER)) {
@@ -137,74 +122,60 @@ int ConfigureStream(CaptureSlot& s) {
   // A frame rate that names no period leaves the camera's own.
   const int64_t wanted = AvgTimePerFrameFor(s.frameRate);
   if (wanted > 0) *period = wanted;
-  const HRESULT hr = s.streamConfig->SetFormat(type);
+  const HRESULT hr = config->SetFormat(type);
   DeleteMediaTypeBlock(type);
-  if (FAILED(hr)) return 12;
-  ReleaseAndClear(s.streamConfig);
-  return 0;
+  return FAILED(hr) ? 12 : 0;
 }
 
 void ProbeProperties(CaptureSlot& s) {
   long min, max, step, def, caps;
-  if (SUCCEEDED(s.camera->QueryInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&s.procAmp))) && s.procAmp) {
+  for (int32_t& p : s.propertyAvailable) p = 0;
+  if (Got(s.camera->QueryInterface(IID_IAMVideoProcAmp, ComOut(s.procAmp)), s.procAmp)) {
     for (int p = 0; p < 10; p++) s.propertyAvailable[p] = s.procAmp->GetRange(p, &min, &max, &step, &def, &caps) == S_OK;
-    ReleaseAndClear(s.procAmp);
-  } else {
-    s.procAmp = nullptr;
-    for (int p = 0; p < 10; p++) s.propertyAvailable[p] = 0;
+    s.procAmp.Reset();
   }
-  if (SUCCEEDED(s.camera->QueryInterface(IID_IAMCameraControl, reinterpret_cast<void**>(&s.cameraControl))) &&
-      s.cameraControl) {
+  if (Got(s.camera->QueryInterface(IID_IAMCameraControl, ComOut(s.cameraControl)), s.cameraControl)) {
     for (int p = 0; p < 7; p++) {
       s.propertyAvailable[10 + p] = s.cameraControl->GetRange(p, &min, &max, &step, &def, &caps) == S_OK;
     }
-    ReleaseAndClear(s.cameraControl);
-  } else {
-    s.cameraControl = nullptr;
-    for (int p = 0; p < 7; p++) s.propertyAvailable[10 + p] = 0;
+    s.cameraControl.Reset();
   }
 }
 
-// One attempt of the graph build. Answers 0 or a result code; *retry is set
-// for the failures that another attempt may cure.
-int BuildOnce(CaptureSlot& s, bool* retry) {
-  *retry = false;
-  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                              reinterpret_cast<void**>(&s.graph))) ||
-      !s.graph) {
-    s.graph = nullptr;
+// Steps 1 to 6: the graph, with the camera in it.
+int MakeGraphWithCamera(CaptureSlot& s, bool firstAttempt) {
+  if (!Got(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, ComOut(s.graph)),
+           s.graph)) {
     return 3;
   }
-  int code = vgr_simulated_camera.load() ? AddSimulatedCamera(s) : ScanDevices(s);
-  if (code) return code;
+  return vgr_simulated_camera.load() ? AddSimulatedCamera(s, firstAttempt) : ScanDevices(s, firstAttempt);
+}
 
-  if (FAILED(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
-                              reinterpret_cast<void**>(&s.builder))) ||
-      !s.builder) {
-    s.builder = nullptr;
+// Steps 7 to 9: the capture graph builder, and the camera set to the format.
+int ConfigureCamera(CaptureSlot& s) {
+  if (!Got(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
+                            ComOut(s.builder)),
+           s.builder)) {
     return 25;
   }
-  if (FAILED(s.builder->SetFiltergraph(s.graph))) return 10;
-  if (FAILED(s.builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, s.camera, IID_IAMStreamConfig,
-                                      reinterpret_cast<void**>(&s.streamConfig))) ||
-      !s.streamConfig) {
-    s.streamConfig = nullptr;
+  if (FAILED(s.builder->SetFiltergraph(s.graph.Get()))) return 10;
+  ComPtr<IAMStreamConfig> config;
+  if (!Got(s.builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, s.camera.Get(), IID_IAMStreamConfig,
+                                    ComOut(config)),
+           config)) {
     return 11;
   }
-  code = ConfigureStream(s);
-  if (code) return code;
+  return ConfigureStream(s, config.Get());
+}
 
-  if (FAILED(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                              reinterpret_cast<void**>(&s.grabberFilter))) ||
-      !s.grabberFilter) {
-    s.grabberFilter = nullptr;
+// Steps 10 to 14: the sample grabber for the slot's subtype, connected to the camera.
+int AddGrabber(CaptureSlot& s) {
+  if (!Got(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                            ComOut(s.grabberFilter)),
+           s.grabberFilter)) {
     return 26;
   }
-  if (FAILED(s.grabberFilter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&s.grabber))) ||
-      !s.grabber) {
-    s.grabber = nullptr;
-    return 13;
-  }
+  if (!Got(s.grabberFilter->QueryInterface(IID_ISampleGrabber, ComOut(s.grabber)), s.grabber)) return 13;
   FreeMediaTypeContents(&s.grabberType);
   std::memset(&s.grabberType, 0, sizeof(s.grabberType));
   s.grabberType.majortype = MEDIATYPE_Video;
@@ -213,42 +184,44 @@ int BuildOnce(CaptureSlot& s, bool* retry) {
   if (FAILED(s.grabber->SetMediaType(&s.grabberType))) return 14;
   wchar_t grabberName[32];
   swprintf(grabberName, 32, L"Grabber %d", 0);
-  if (FAILED(s.graph->AddFilter(s.grabberFilter, grabberName))) return 15;
+  if (FAILED(s.graph->AddFilter(s.grabberFilter.Get(), grabberName))) return 15;
 
-  s.outPin = vgr_FindPin(s.camera, PINDIR_OUTPUT);
-  s.inPin = vgr_FindPin(s.grabberFilter, PINDIR_INPUT);
-  if (!s.outPin || !s.inPin || FAILED(s.graph->Connect(s.outPin, s.inPin))) return 16;
-  ReleaseAndClear(s.outPin);
-  ReleaseAndClear(s.inPin);
+  ComPtr<IPin> out, in;
+  *out.GetAddressOf() = vgr_FindPin(s.camera.Get(), PINDIR_OUTPUT);
+  *in.GetAddressOf() = vgr_FindPin(s.grabberFilter.Get(), PINDIR_INPUT);
+  if (!out || !in || FAILED(s.graph->Connect(out.Get(), in.Get()))) return 16;
 
   if (FAILED(s.grabber->SetBufferSamples(FALSE))) return 17;
   if (FAILED(s.grabber->SetOneShot(FALSE))) return 18;
+  return 0;
+}
 
+// Steps 15 and 16: the frame buffers, the callback, and the camera's properties.
+int PrepareFrames(CaptureSlot& s) {
+  // Three frame buffers: the callback's spare, the newest frame, the application's.
   const int64_t bytes = int64_t(s.width) * s.height * 4;
-  if (s.width <= 0 || s.height <= 0 || bytes > 0x7FFFFFFF) return 28;
-  s.bufferAllocation = new (std::nothrow) uint8_t[size_t(bytes)]();
+  if (s.width <= 0 || s.height <= 0 || bytes * kFrameBuffers > 0x7FFFFFFF) return 28;
+  s.bufferAllocation = new (std::nothrow) uint8_t[size_t(bytes * kFrameBuffers)]();
   if (!s.bufferAllocation) return 28;
   s.bufferBytes = int32_t(bytes);
+  s.frameEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!s.frameEvent) return 28;
   vgr_callback = new (std::nothrow) vgr_SampleGrabberCB();
   if (!vgr_callback) return 28;
   if (FAILED(s.grabber->SetCallback(vgr_callback, 1))) return 19;
-
   ProbeProperties(s);
+  return 0;
+}
 
-  if (FAILED(s.graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&s.mediaEvent))) || !s.mediaEvent) {
-    s.mediaEvent = nullptr;
-    return 20;
-  }
-  if (FAILED(s.graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&s.mediaControl))) ||
-      !s.mediaControl) {
-    s.mediaControl = nullptr;
-    return 21;
-  }
+// Steps 17 to 19: run, and wait for the first frame.
+int RunUntilTheFirstFrame(CaptureSlot& s, bool* retry) {
+  if (!Got(s.graph->QueryInterface(IID_IMediaEvent, ComOut(s.mediaEvent)), s.mediaEvent)) return 20;
+  if (!Got(s.graph->QueryInterface(IID_IMediaControl, ComOut(s.mediaControl)), s.mediaControl)) return 21;
   if (FAILED(s.mediaControl->Run())) {
     *retry = true;
     return 22;
   }
-  ReleaseAndClear(s.mediaControl);
+  s.mediaControl.Reset();
 
   // A live graph never completes: this is a pause while streaming begins.
   long event = 0;
@@ -265,21 +238,29 @@ int BuildOnce(CaptureSlot& s, bool* retry) {
   return 0;
 }
 
+// One attempt of the graph build. Answers 0 or a result code; *retry is set
+// for the failures that another attempt may cure.
+int BuildOnce(CaptureSlot& s, bool firstAttempt, bool* retry) {
+  *retry = false;
+  int code = MakeGraphWithCamera(s, firstAttempt);
+  if (code == 0) code = ConfigureCamera(s);
+  if (code == 0) code = AddGrabber(s);
+  if (code == 0) code = PrepareFrames(s);
+  if (code == 0) code = RunUntilTheFirstFrame(s, retry);
+  return code;
+}
+
 // A graph whose start failed half-way counts itself stopped while the filters
 // it had already paused stay paused; such a filter refuses to be disconnected,
 // and a graph that cannot take its filters out never finishes releasing them.
 // Stopping each filter directly settles them all (a no-op for stopped ones).
 void StopEveryFilter(IGraphBuilder* graph) {
-  IEnumFilters* filters = nullptr;
-  if (FAILED(graph->EnumFilters(&filters)) || !filters) return;
-  IBaseFilter* filter = nullptr;
+  ComPtr<IEnumFilters> filters;
+  if (!Got(graph->EnumFilters(filters.ReleaseAndGetAddressOf()), filters)) return;
+  ComPtr<IBaseFilter> filter;
   ULONG fetched = 0;
-  while (filters->Next(1, &filter, &fetched) == S_OK && filter) {
-    filter->Stop();
-    filter->Release();
-    filter = nullptr;
-  }
-  filters->Release();
+  while (filters->Next(1, filter.ReleaseAndGetAddressOf(), &fetched) == S_OK && filter) filter->Stop();
+  *filter.GetAddressOf() = nullptr;  // a last Next that failed gave nothing to release
 }
 
 }  // namespace
@@ -297,24 +278,19 @@ void ResetCaptureSlot(CaptureSlot* s) {
   s->frameBytes.store(0);
   s->sampleTime.store(0.0);
   for (int32_t& a : s->propertyAvailable) a = 0;
-  s->graph = nullptr;
-  s->builder = nullptr;
-  s->camera = nullptr;
-  s->grabberFilter = nullptr;
-  s->grabber = nullptr;
-  s->mediaEvent = nullptr;
-  s->mediaControl = nullptr;
-  s->streamConfig = nullptr;
-  s->deviceEnum = nullptr;
-  s->monikerEnum = nullptr;
-  s->moniker = nullptr;
-  s->outPin = nullptr;
-  s->inPin = nullptr;
-  s->procAmp = nullptr;
-  s->cameraControl = nullptr;
+  s->graph.Reset();
+  s->builder.Reset();
+  s->camera.Reset();
+  s->grabberFilter.Reset();
+  s->grabber.Reset();
+  s->mediaEvent.Reset();
+  s->mediaControl.Reset();
+  s->procAmp.Reset();
+  s->cameraControl.Reset();
   std::memset(&s->grabberType, 0, sizeof(s->grabberType));
-  s->frameSequence.store(0);
   s->bufferBytes = 0;
+  ResetFrameHandOver(s);
+  s->frameEvent = nullptr;
 }
 
 void FreeMediaTypeContents(AM_MEDIA_TYPE* type) {
@@ -384,13 +360,12 @@ int vgr_BuildGraph() {
   CaptureSlot& s = captureSlots[0];
   for (int attempt = 1;; attempt++) {
     bool retry = false;
-    const int code = BuildOnce(s, &retry);
+    const int code = BuildOnce(s, attempt == 1, &retry);
     if (code == 0) {
       s.running.store(1);
       s.result = 0;
       return 0;
     }
-    ReleaseStepInterfaces(s);
     vgr_ReleaseAll();
     if (!retry || attempt >= kAttempts) {
       s.result = code;
@@ -402,13 +377,9 @@ int vgr_BuildGraph() {
 int vgr_StopGraph() {
   CaptureSlot& s = captureSlots[0];
   if (!s.running.load()) return 1;
-  if (!s.graph || FAILED(s.graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&s.mediaControl))) ||
-      !s.mediaControl) {
-    s.mediaControl = nullptr;
-    return 2;
-  }
+  if (!s.graph || !Got(s.graph->QueryInterface(IID_IMediaControl, ComOut(s.mediaControl)), s.mediaControl)) return 2;
   s.mediaControl->Stop();
-  ReleaseAndClear(s.mediaControl);
+  s.mediaControl.Reset();
   long event = 0;
   const HRESULT hr = s.mediaEvent ? s.mediaEvent->WaitForCompletion(long(kWaitMs), &event) : S_OK;
   return hr == E_ABORT ? 3 : 0;
@@ -420,33 +391,32 @@ void vgr_ReleaseAll() {
   // (a failed attempt may leave it running) and take the callback back from
   // the grabber before anything is released.
   if (s.graph) {
-    IMediaControl* control = nullptr;
-    if (SUCCEEDED(s.graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control))) && control) {
-      control->Stop();
-      control->Release();
-    }
-    StopEveryFilter(s.graph);
+    ComPtr<IMediaControl> control;
+    if (Got(s.graph->QueryInterface(IID_IMediaControl, ComOut(control)), control)) control->Stop();
+    StopEveryFilter(s.graph.Get());
   }
   if (s.grabber && vgr_callback) s.grabber->SetCallback(nullptr, 1);
 
-  ReleaseAndClear(s.mediaEvent);
-  ReleaseAndClear(s.mediaControl);
-  ReleaseAndClear(s.cameraControl);
-  ReleaseAndClear(s.procAmp);
-  ReleaseAndClear(s.grabber);
-  ReleaseAndClear(s.grabberFilter);
-  ReleaseAndClear(s.builder);
-  ReleaseAndClear(s.camera);
+  s.mediaEvent.Reset();
+  s.mediaControl.Reset();
+  s.cameraControl.Reset();
+  s.procAmp.Reset();
+  s.grabber.Reset();
+  s.grabberFilter.Reset();
+  s.builder.Reset();
+  s.camera.Reset();
   if (vgr_callback) vgr_callback->Release();
   s.frameBuffer = nullptr;
   delete[] s.bufferAllocation;
   s.bufferAllocation = nullptr;
   s.bufferBytes = 0;
-  ReleaseAndClear(s.graph);
+  s.graph.Reset();
   FreeMediaTypeContents(&s.grabberType);
   // The graph and the grabber are gone, so nothing can call the callback now.
   delete vgr_callback;
   vgr_callback = nullptr;
+  if (s.frameEvent) CloseHandle(s.frameEvent);
+  s.frameEvent = nullptr;
 }
 
 int vgr_Close() {
@@ -467,22 +437,30 @@ int vgr_Close() {
   return 0;
 }
 
+int vgr_DeviceLost() {
+  CaptureSlot& s = captureSlots[0];
+  if (!s.running.load() || !s.mediaEvent) return 0;
+  int lost = 0;
+  long code = 0;
+  LONG_PTR param1 = 0, param2 = 0;
+  while (s.mediaEvent->GetEvent(&code, &param1, &param2, 0) == S_OK) {
+    // EC_DEVICE_LOST's second parameter is 0 for a removal, 1 for a return.
+    if ((code == EC_DEVICE_LOST && param2 == 0) || code == EC_ERRORABORT) lost = 1;
+    s.mediaEvent->FreeEventParams(code, param1, param2);
+  }
+  return lost;
+}
+
 IPin* vgr_FindPin(IBaseFilter* filter, PIN_DIRECTION direction) {
   if (!filter) return nullptr;
-  IEnumPins* pins = nullptr;
-  if (FAILED(filter->EnumPins(&pins)) || !pins) return nullptr;
-  IPin* found = nullptr;
-  IPin* pin = nullptr;
+  ComPtr<IEnumPins> pins;
+  if (!Got(filter->EnumPins(pins.ReleaseAndGetAddressOf()), pins)) return nullptr;
+  ComPtr<IPin> pin;
   ULONG fetched = 0;
-  while (!found && pins->Next(1, &pin, &fetched) == S_OK && pin) {
+  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), &fetched) == S_OK && pin) {
     PIN_DIRECTION d;
-    if (SUCCEEDED(pin->QueryDirection(&d)) && d == direction) {
-      found = pin;
-    } else {
-      pin->Release();
-    }
-    pin = nullptr;
+    if (SUCCEEDED(pin->QueryDirection(&d)) && d == direction) return pin.Detach();
   }
-  pins->Release();
-  return found;
+  *pin.GetAddressOf() = nullptr;  // a last Next that failed gave nothing to release
+  return nullptr;
 }

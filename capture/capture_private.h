@@ -4,8 +4,33 @@
 
 #include "core/platform.h"
 #include "capture/capture.h"
+#include "capture/pure/camera_fault.h"
 
 #include <atomic>
+
+using Microsoft::WRL::ComPtr;
+
+// For calls that hand an interface out through a void**: the holder emptied
+// first, then its address.
+template <typename T>
+void** ComOut(ComPtr<T>& holder) {
+  return reinterpret_cast<void**>(holder.ReleaseAndGetAddressOf());
+}
+// Whether such a call gave an interface. A failed call (or a null answer)
+// leaves the holder empty; whatever the callee left there is dropped, never
+// released, as a careless driver may leave anything.
+template <typename T>
+bool Got(HRESULT hr, ComPtr<T>& holder) {
+  if (SUCCEEDED(hr) && holder) return true;
+  *holder.GetAddressOf() = nullptr;
+  return false;
+}
+
+// The device scan asks this for the system device enumerator
+// (CLSID_SystemDeviceEnum); tests put a stand-in in its place.
+using DeviceEnumeratorMaker = HRESULT (*)(ICreateDevEnum** out);
+HRESULT MakeSystemDeviceEnumerator(ICreateDevEnum** out);
+extern DeviceEnumeratorMaker vgr_make_device_enumerator;
 
 // mingw-w64's qedit.h declares the grabber's interfaces but not its class id;
 // libstrmiids defines it.
@@ -13,6 +38,8 @@ EXTERN_C const CLSID CLSID_SampleGrabber;
 
 // Clears a slot field by field (the record holds atomics, so no memset).
 void ResetCaptureSlot(CaptureSlot* slot);
+// The three frame buffers' roles and records as before the first frame.
+void ResetFrameHandOver(CaptureSlot* slot);
 
 // Media types handed out by DirectShow (and by the simulated camera).
 void FreeMediaTypeContents(AM_MEDIA_TYPE* type);
@@ -43,6 +70,9 @@ enum SimulatedCameraFault {
   kSimGammaSetFails = 8,    // setting gamma fails
 };
 extern std::atomic<int> vgr_sim_fault;
+// The fault the next simulated camera made shows (--camera-fault, or a test).
+// Written only while no camera is open; each camera keeps its own copy.
+extern CameraFault vgr_camera_fault;
 
 // Bookkeeping that lets tests see that nothing outlives a close.
 extern std::atomic<long> vgr_sim_filters_alive;    // filter objects not yet freed

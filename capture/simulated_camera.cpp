@@ -13,14 +13,17 @@
 #include "capture/capture_private.h"
 
 #include "capture/pure/beam_picture.h"
+#include "capture/pure/camera_fault.h"
 
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <utility>
 
 std::atomic<long> vgr_sim_gamma{kBeamGammaDefault};
 std::atomic<long> vgr_sim_exposure{kBeamExposureDefault};
 std::atomic<int> vgr_sim_fault{kSimNoFault};
+CameraFault vgr_camera_fault{kCameraFaultNone, 0.0, 0.0, 0, 0};
 std::atomic<long> vgr_sim_filters_alive{0};
 std::atomic<long> vgr_sim_filters_created{0};
 std::atomic<long> vgr_sim_threads_alive{0};
@@ -32,9 +35,12 @@ void ResetSimulatedCameraSettings() {
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-constexpr long kFrameBytes = long(kWidth) * kHeight * 4;
+// The frames the camera makes: 640 x 480 unless told otherwise (size:WxH).
+struct FrameSize {
+  int width, height;
+  long Bytes() const { return long(width) * height * 4; }
+};
+constexpr FrameSize kNormalSize{640, 480};
 constexpr REFERENCE_TIME kDefaultPeriod = 333333;   // 30 frames per second
 constexpr REFERENCE_TIME kShortestPeriod = 166667;  // 60 frames per second
 constexpr REFERENCE_TIME kLongestPeriod = 10000000; // 1 frame per second
@@ -47,35 +53,35 @@ const wchar_t kPinName[] = L"Capture";
 const CLSID kSimulatedCameraClsid = {0x8014efa8, 0x2b32, 0x4fb5, {0xb5, 0x57, 0x82, 0x0a, 0x15, 0x9c, 0xbc, 0xe8}};
 
 // The one media type the camera produces, at a given frame period.
-void FillFormat(AM_MEDIA_TYPE* type, VIDEOINFOHEADER* info, REFERENCE_TIME period) {
+void FillFormat(AM_MEDIA_TYPE* type, VIDEOINFOHEADER* info, REFERENCE_TIME period, FrameSize size) {
   std::memset(info, 0, sizeof(*info));
   info->AvgTimePerFrame = period;
-  info->dwBitRate = DWORD(double(kFrameBytes) * 8.0 * 10000000.0 / double(period));
+  info->dwBitRate = DWORD(double(size.Bytes()) * 8.0 * 10000000.0 / double(period));
   info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info->bmiHeader.biWidth = kWidth;
-  info->bmiHeader.biHeight = kHeight;  // positive: bottom-up rows
+  info->bmiHeader.biWidth = size.width;
+  info->bmiHeader.biHeight = size.height;  // positive: bottom-up rows
   info->bmiHeader.biPlanes = 1;
   info->bmiHeader.biBitCount = 32;
   info->bmiHeader.biCompression = BI_RGB;
-  info->bmiHeader.biSizeImage = DWORD(kFrameBytes);
+  info->bmiHeader.biSizeImage = DWORD(size.Bytes());
   std::memset(type, 0, sizeof(*type));
   type->majortype = MEDIATYPE_Video;
   type->subtype = MEDIASUBTYPE_RGB32;
   type->bFixedSizeSamples = TRUE;
   type->bTemporalCompression = FALSE;
-  type->lSampleSize = ULONG(kFrameBytes);
+  type->lSampleSize = ULONG(size.Bytes());
   type->formattype = FORMAT_VideoInfo;
   type->cbFormat = sizeof(VIDEOINFOHEADER);
   type->pbFormat = reinterpret_cast<BYTE*>(info);
 }
 
 // A heap copy of the type for callers that free it with CoTaskMemFree.
-AM_MEDIA_TYPE* NewFormatBlock(REFERENCE_TIME period) {
+AM_MEDIA_TYPE* NewFormatBlock(REFERENCE_TIME period, FrameSize size) {
   AM_MEDIA_TYPE* type = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
   if (!type) return nullptr;
   AM_MEDIA_TYPE local;
   VIDEOINFOHEADER info;
-  FillFormat(&local, &info, period);
+  FillFormat(&local, &info, period, size);
   if (FAILED(CopyMediaTypeContents(type, &local))) {
     CoTaskMemFree(type);
     return nullptr;
@@ -84,9 +90,10 @@ AM_MEDIA_TYPE* NewFormatBlock(REFERENCE_TIME period) {
 }
 
 // Whether `type` (possibly partly specified: GUID_NULL fields match anything)
-// describes what the camera produces. On a match, *period receives the
-// type's frame period, or 0 when it names none.
-bool AcceptsType(const AM_MEDIA_TYPE* type, REFERENCE_TIME* period) {
+// describes what the camera produces, in frames of `size` (any size when
+// null). On a match, *period receives the type's frame period, or 0 when it
+// names none.
+bool AcceptsType(const AM_MEDIA_TYPE* type, const FrameSize* size, REFERENCE_TIME* period) {
   if (!type) return false;
   if (type->majortype != GUID_NULL && type->majortype != MEDIATYPE_Video) return false;
   if (type->subtype != GUID_NULL && type->subtype != MEDIASUBTYPE_RGB32) return false;
@@ -98,7 +105,7 @@ bool AcceptsType(const AM_MEDIA_TYPE* type, REFERENCE_TIME* period) {
   if (!type->pbFormat || type->cbFormat < sizeof(VIDEOINFOHEADER)) return false;
   const VIDEOINFOHEADER* info = reinterpret_cast<const VIDEOINFOHEADER*>(type->pbFormat);
   const BITMAPINFOHEADER& bmi = info->bmiHeader;
-  if (bmi.biWidth != kWidth || bmi.biHeight != kHeight) return false;
+  if (size && (bmi.biWidth != size->width || bmi.biHeight != size->height)) return false;
   if (bmi.biBitCount != 32 || (bmi.biCompression != BI_RGB && bmi.biCompression != BI_BITFIELDS)) return false;
   if (period) *period = info->AvgTimePerFrame;
   return true;
@@ -114,34 +121,28 @@ int64_t QpcNow100ns() {
 class SimCamera;
 
 // IAMVideoProcAmp and IAMCameraControl have methods of identical signature,
-// so each lives on its own small object sharing the filter's count.
-class SimProcAmp final : public IAMVideoProcAmp {
+// so each lives on its own small object sharing the filter's count. Each
+// offers one property (Offered): gamma and exposure.
+template <typename Interface, typename Offered>
+class SimProperties final : public Interface {
  public:
-  explicit SimProcAmp(SimCamera* owner) : owner_(owner) {}
+  explicit SimProperties(SimCamera* owner) : owner_(owner) {}
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override;
   STDMETHODIMP_(ULONG) AddRef() override;
   STDMETHODIMP_(ULONG) Release() override;
-  STDMETHODIMP GetRange(LONG property, LONG* min, LONG* max, LONG* step, LONG* def, LONG* caps) override;
-  STDMETHODIMP Set(LONG property, LONG value, LONG flags) override;
-  STDMETHODIMP Get(LONG property, LONG* value, LONG* flags) override;
+  STDMETHODIMP GetRange(LONG property, LONG* min, LONG* max, LONG* step, LONG* def, LONG* caps) override {
+    return Offered::GetRange(property, min, max, step, def, caps);
+  }
+  STDMETHODIMP Set(LONG property, LONG value, LONG flags) override { return Offered::Set(property, value, flags); }
+  STDMETHODIMP Get(LONG property, LONG* value, LONG* flags) override { return Offered::Get(property, value, flags); }
 
  private:
   SimCamera* owner_;
 };
-
-class SimCameraControl final : public IAMCameraControl {
- public:
-  explicit SimCameraControl(SimCamera* owner) : owner_(owner) {}
-  STDMETHODIMP QueryInterface(REFIID riid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
-  STDMETHODIMP GetRange(LONG property, LONG* min, LONG* max, LONG* step, LONG* def, LONG* caps) override;
-  STDMETHODIMP Set(LONG property, LONG value, LONG flags) override;
-  STDMETHODIMP Get(LONG property, LONG* value, LONG* flags) override;
-
- private:
-  SimCamera* owner_;
-};
+struct GammaProperty;
+struct ExposureProperty;
+using SimProcAmp = SimProperties<IAMVideoProcAmp, GammaProperty>;
+using SimCameraControl = SimProperties<IAMCameraControl, ExposureProperty>;
 
 // The output pin; it shares the filter's reference count.
 class SimPin final : public IPin, public IKsPropertySet, public IAMStreamConfig {
@@ -184,7 +185,10 @@ class SimPin final : public IPin, public IKsPropertySet, public IAMStreamConfig 
 
 class SimCamera final : public IBaseFilter {
  public:
-  SimCamera() : pin_(this), procAmp_(this), cameraControl_(this) {
+  // The fault is the device's: fixed for the filter's life.
+  explicit SimCamera(const CameraFault& fault)
+      : pin_(this), procAmp_(this), cameraControl_(this), fault_(fault),
+        size_(fault.kind == kCameraFaultSize ? FrameSize{fault.width, fault.height} : kNormalSize) {
     InitializeCriticalSection(&lock_);
     wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     name_[0] = 0;
@@ -198,7 +202,6 @@ class SimCamera final : public IBaseFilter {
       if (threadId_ != GetCurrentThreadId()) WaitForSingleObject(thread_, INFINITE);
       CloseHandle(thread_);
     }
-    if (clock_) clock_->Release();
     ReleaseConnection();
     delete picture_;
     if (wake_) CloseHandle(wake_);
@@ -256,8 +259,6 @@ class SimCamera final : public IBaseFilter {
   }
   STDMETHODIMP SetSyncSource(IReferenceClock* clock) override {
     EnterCriticalSection(&lock_);
-    if (clock) clock->AddRef();
-    if (clock_) clock_->Release();
     clock_ = clock;
     LeaveCriticalSection(&lock_);
     return S_OK;
@@ -265,8 +266,7 @@ class SimCamera final : public IBaseFilter {
   STDMETHODIMP GetSyncSource(IReferenceClock** clock) override {
     if (!clock) return E_POINTER;
     EnterCriticalSection(&lock_);
-    *clock = clock_;
-    if (clock_) clock_->AddRef();
+    clock_.CopyTo(clock);
     LeaveCriticalSection(&lock_);
     return S_OK;
   }
@@ -309,30 +309,25 @@ class SimCamera final : public IBaseFilter {
   SimPin* Pin() { return &pin_; }
   bool Stopped() const { return state_ == State_Stopped; }
   REFERENCE_TIME Period() const { return period_.load(); }
+  FrameSize Size() const { return size_; }
+  bool AnySizeAsked() const { return fault_.kind == kCameraFaultSize; }
   void SetPeriod(REFERENCE_TIME p) { period_.store(p); }
   bool Connected() const { return peer_ != nullptr; }
-  void SetConnection(IPin* peer, IMemInputPin* input, IMemAllocator* allocator, const AM_MEDIA_TYPE& type) {
-    peer_ = peer;
-    input_ = input;
-    allocator_ = allocator;
+  // Takes the connection's references over; the type's contents too.
+  void SetConnection(ComPtr<IPin> peer, ComPtr<IMemInputPin> input, ComPtr<IMemAllocator> allocator,
+                     const AM_MEDIA_TYPE& type) {
+    peer_ = std::move(peer);
+    input_ = std::move(input);
+    allocator_ = std::move(allocator);
     connectedType_ = type;
   }
-  IPin* Peer() { return peer_; }
+  IPin* Peer() { return peer_.Get(); }
   const AM_MEDIA_TYPE& ConnectedType() const { return connectedType_; }
   void ReleaseConnection() {
-    if (allocator_) {
-      allocator_->Decommit();
-      allocator_->Release();
-      allocator_ = nullptr;
-    }
-    if (input_) {
-      input_->Release();
-      input_ = nullptr;
-    }
-    if (peer_) {
-      peer_->Release();
-      peer_ = nullptr;
-    }
+    if (allocator_) allocator_->Decommit();
+    allocator_.Reset();
+    input_.Reset();
+    peer_.Reset();
     FreeMediaTypeContents(&connectedType_);
   }
 
@@ -340,13 +335,17 @@ class SimCamera final : public IBaseFilter {
 
  private:
   struct StreamStart {
-    SimCamera* filter;
+    SimCamera* filter;  // holds the thread's reference
     uint32_t generation;
-    IReferenceClock* clock;
+    ComPtr<IReferenceClock> clock;
   };
   HRESULT CommitIfStopped();
   void JoinStoppedStream();  // a stream stopped from its own thread, if any
   void Stream(uint32_t generation, IReferenceClock* clock);
+  // How long (100-ns units) the camera stays silent from `elapsed` into the
+  // stream on, by its fault; 0 when it delivers.
+  int64_t SilentFor(int64_t elapsed) const;
+  void ReportDeviceLost();
   int64_t Now(IReferenceClock* clock) {
     REFERENCE_TIME t = 0;
     if (clock && SUCCEEDED(clock->GetTime(&t))) return t;
@@ -359,15 +358,17 @@ class SimCamera final : public IBaseFilter {
   SimProcAmp procAmp_;
   SimCameraControl cameraControl_;
   BeamPicture* picture_ = nullptr;
+  const CameraFault fault_;
+  const FrameSize size_;
 
   // Under lock_.
   FILTER_STATE state_ = State_Stopped;
-  IReferenceClock* clock_ = nullptr;
+  ComPtr<IReferenceClock> clock_;
   IFilterGraph* graph_ = nullptr;  // not counted
   wchar_t name_[MAX_FILTER_NAME];
-  IPin* peer_ = nullptr;
-  IMemInputPin* input_ = nullptr;
-  IMemAllocator* allocator_ = nullptr;
+  ComPtr<IPin> peer_;
+  ComPtr<IMemInputPin> input_;
+  ComPtr<IMemAllocator> allocator_;
   AM_MEDIA_TYPE connectedType_{};
   HANDLE thread_ = nullptr;
   DWORD threadId_ = 0;
@@ -419,12 +420,10 @@ STDMETHODIMP SimCamera::Run(REFERENCE_TIME start) {
     StreamStart* s = new (std::nothrow) StreamStart{this, generation_.load(), clock_};
     if (s) {
       AddRef();  // the thread's own reference, dropped as it ends
-      if (clock_) clock_->AddRef();
       vgr_sim_threads_alive++;
       thread_ = CreateThread(nullptr, 0, StreamThread, s, 0, &threadId_);
       if (!thread_) {
         vgr_sim_threads_alive--;
-        if (clock_) clock_->Release();
         delete s;
         refs_--;  // never the last: the caller holds one
         hr = E_OUTOFMEMORY;
@@ -447,8 +446,7 @@ STDMETHODIMP SimCamera::Stop() {
   state_ = State_Stopped;
   running_.store(0);
   generation_++;
-  IMemAllocator* allocator = allocator_;
-  if (allocator) allocator->AddRef();
+  ComPtr<IMemAllocator> allocator = allocator_;
   // Stop may come from inside a frame's delivery, on the streaming thread
   // itself: that thread sees the new generation and ends on its own, and its
   // handle stays recorded for the next Stop or Run from another thread to join.
@@ -461,10 +459,7 @@ STDMETHODIMP SimCamera::Stop() {
   LeaveCriticalSection(&lock_);
   SetEvent(wake_);
   // Decommitting wakes a streaming thread that waits for a free buffer.
-  if (allocator) {
-    allocator->Decommit();
-    allocator->Release();
-  }
+  if (allocator) allocator->Decommit();
   if (thread) {
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
@@ -491,32 +486,29 @@ void SimCamera::JoinStoppedStream() {
 // ---- streaming ------------------------------------------------------------------
 
 DWORD WINAPI SimCamera::StreamThread(LPVOID param) {
-  StreamStart s = *static_cast<StreamStart*>(param);
-  delete static_cast<StreamStart*>(param);
+  StreamStart* start = static_cast<StreamStart*>(param);
+  SimCamera* filter = start->filter;
   const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  s.filter->Stream(s.generation, s.clock);
-  if (s.clock) s.clock->Release();
+  filter->Stream(start->generation, start->clock.Get());
+  delete start;  // the clock goes back before COM does
   if (SUCCEEDED(com)) CoUninitialize();
   vgr_sim_threads_alive--;
-  s.filter->Release();
+  filter->Release();
   return 0;
 }
 
 void SimCamera::Stream(uint32_t generation, IReferenceClock* clock) {
   EnterCriticalSection(&lock_);
-  IMemAllocator* allocator = allocator_;
-  IMemInputPin* input = input_;
-  if (allocator) allocator->AddRef();
-  if (input) input->AddRef();
+  const ComPtr<IMemAllocator> allocator = allocator_;
+  const ComPtr<IMemInputPin> input = input_;
   LeaveCriticalSection(&lock_);
-  if (!allocator || !input) {
-    if (allocator) allocator->Release();
-    if (input) input->Release();
-    return;
-  }
+  if (!allocator || !input) return;
 
+  const FrameSize size = Size();
+  const long rowBytes = long(size.width) * 4;
   int64_t frame = 0;
   int64_t lastStamp = 0;
+  bool lostReported = false;
   while (generation_.load() == generation) {
     if (!running_.load() || vgr_sim_fault.load() == kSimNoFrames) {
       WaitForSingleObject(wake_, 100);
@@ -525,6 +517,16 @@ void SimCamera::Stream(uint32_t generation, IReferenceClock* clock) {
     const int64_t period = Period();
     const int64_t t0 = startTime_.load();
     const int64_t now = Now(clock);
+    const int64_t silent = SilentFor(now - t0);
+    if (silent > 0) {
+      if (fault_.kind == kCameraFaultLost && !lostReported) {
+        ReportDeviceLost();
+        lostReported = true;
+      }
+      const int64_t ms = (silent + 9999) / 10000;
+      WaitForSingleObject(wake_, DWORD(ms < 100 ? ms : 100));
+      continue;
+    }
     const int64_t due = t0 + frame * period;
     if (now < due) {
       // Wait for the frame's time (the first one: for the graph's start time).
@@ -536,46 +538,66 @@ void SimCamera::Stream(uint32_t generation, IReferenceClock* clock) {
     const int64_t behind = (now - t0) / period;
     if (behind > frame) frame = behind;
 
-    IMediaSample* sample = nullptr;
-    if (FAILED(allocator->GetBuffer(&sample, nullptr, nullptr, 0)) || !sample) {
+    ComPtr<IMediaSample> sample;
+    if (!Got(allocator->GetBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0), sample)) {
       WaitForSingleObject(wake_, 10);  // decommitted: a Stop is on its way
       continue;
     }
     BYTE* data = nullptr;
-    if (SUCCEEDED(sample->GetPointer(&data)) && data && sample->GetSize() >= kFrameBytes) {
+    if (SUCCEEDED(sample->GetPointer(&data)) && data && sample->GetSize() >= size.Bytes()) {
       int64_t stamp = now - t0;
       if (stamp <= lastStamp) stamp = lastStamp + 1;
       lastStamp = stamp;
       const BeamShape shape = BeamShapeAt(picture_, double(stamp) / 1e7);
       RenderBeamFrame(picture_, shape, vgr_sim_gamma.load(), vgr_sim_exposure.load(), uint32_t(frame),
-                      data + (kHeight - 1) * long(kWidth) * 4, kWidth, kHeight, -long(kWidth) * 4);
+                      data + (size.height - 1) * rowBytes, size.width, size.height, -rowBytes);
       REFERENCE_TIME begin = stamp, end = stamp + period;
+      if (fault_.kind == kCameraFaultZeroTime) begin = end = 0;
       sample->SetTime(&begin, &end);
-      sample->SetActualDataLength(kFrameBytes);
+      sample->SetActualDataLength(size.Bytes());
       sample->SetSyncPoint(TRUE);
       sample->SetDiscontinuity(frame == 0 ? TRUE : FALSE);
-      const HRESULT hr = input->Receive(sample);
-      sample->Release();
+      const HRESULT hr = input->Receive(sample.Get());
+      sample.Reset();
       if (hr != S_OK) WaitForSingleObject(wake_, 10);  // downstream not taking frames now
-    } else {
-      sample->Release();
     }
     frame++;
   }
-  allocator->Release();
-  input->Release();
+}
+
+int64_t SimCamera::SilentFor(int64_t elapsed) const {
+  const int64_t after = int64_t(fault_.after * 1e7);
+  if (elapsed < after) return 0;
+  if (fault_.kind == kCameraFaultLost) return INT64_MAX;
+  if (fault_.kind != kCameraFaultStall) return 0;
+  const int64_t end = after + int64_t(fault_.length * 1e7);
+  return elapsed < end ? end - elapsed : 0;
+}
+
+// As a removed USB camera does: EC_DEVICE_LOST to the graph, the filter's
+// IUnknown as the first parameter and 0 (removed) as the second.
+void SimCamera::ReportDeviceLost() {
+  ComPtr<IMediaEventSink> sink;
+  EnterCriticalSection(&lock_);
+  if (graph_) Got(graph_->QueryInterface(IID_IMediaEventSink, ComOut(sink)), sink);
+  LeaveCriticalSection(&lock_);
+  if (sink) sink->Notify(EC_DEVICE_LOST, LONG_PTR(static_cast<IBaseFilter*>(this)), 0);
 }
 
 // ---- pin enumerator and media type enumerator --------------------------------------
 
-class SimEnumPins final : public IEnumPins {
+// The filter has one pin and offers one media type: both enumerators walk a
+// list of one item. Items describes the list: its enumerator interface, the
+// item type, and how an item is made for the caller (nullptr: out of memory).
+template <typename Items>
+class SimEnumOne final : public Items::Interface {
  public:
-  SimEnumPins(SimCamera* filter, ULONG position) : filter_(filter), position_(position) { filter_->AddRef(); }
-  ~SimEnumPins() { filter_->Release(); }
+  using Item = typename Items::Item;
+  SimEnumOne(SimCamera* filter, ULONG position) : filter_(filter), position_(position) {}
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumPins) {
-      *out = static_cast<IEnumPins*>(this);
+    if (riid == IID_IUnknown || riid == Items::Iid()) {
+      *out = static_cast<typename Items::Interface*>(this);
       AddRef();
       return S_OK;
     }
@@ -588,12 +610,12 @@ class SimEnumPins final : public IEnumPins {
     if (left == 0) delete this;
     return ULONG(left);
   }
-  STDMETHODIMP Next(ULONG count, IPin** pins, ULONG* fetched) override {
-    if (!pins || (count > 1 && !fetched)) return E_POINTER;
+  STDMETHODIMP Next(ULONG count, Item* items, ULONG* fetched) override {
+    if (!items || (count > 1 && !fetched)) return E_POINTER;
     ULONG n = 0;
     while (n < count && position_ < 1) {
-      pins[n] = filter_->Pin();
-      pins[n]->AddRef();
+      items[n] = Items::Make(filter_.Get());
+      if (!items[n]) break;
       n++;
       position_++;
     }
@@ -608,69 +630,37 @@ class SimEnumPins final : public IEnumPins {
     position_ = 0;
     return S_OK;
   }
-  STDMETHODIMP Clone(IEnumPins** out) override {
+  STDMETHODIMP Clone(typename Items::Interface** out) override {
     if (!out) return E_POINTER;
-    *out = new (std::nothrow) SimEnumPins(filter_, position_);
+    *out = new (std::nothrow) SimEnumOne(filter_.Get(), position_);
     return *out ? S_OK : E_OUTOFMEMORY;
   }
 
  private:
   std::atomic<long> refs_{1};
-  SimCamera* filter_;
+  ComPtr<SimCamera> filter_;
   ULONG position_;
 };
 
-class SimEnumTypes final : public IEnumMediaTypes {
- public:
-  SimEnumTypes(SimCamera* filter, ULONG position) : filter_(filter), position_(position) { filter_->AddRef(); }
-  ~SimEnumTypes() { filter_->Release(); }
-  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumMediaTypes) {
-      *out = static_cast<IEnumMediaTypes*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+struct PinItems {
+  using Interface = IEnumPins;
+  using Item = IPin*;
+  static REFIID Iid() { return IID_IEnumPins; }
+  static IPin* Make(SimCamera* filter) {
+    filter->Pin()->AddRef();
+    return filter->Pin();
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return ULONG(left);
-  }
-  STDMETHODIMP Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override {
-    if (!types || (count > 1 && !fetched)) return E_POINTER;
-    ULONG n = 0;
-    while (n < count && position_ < 1) {
-      types[n] = NewFormatBlock(filter_->Period());
-      if (!types[n]) break;
-      n++;
-      position_++;
-    }
-    if (fetched) *fetched = n;
-    return n == count ? S_OK : S_FALSE;
-  }
-  STDMETHODIMP Skip(ULONG count) override {
-    position_ += count;
-    return position_ <= 1 ? S_OK : S_FALSE;
-  }
-  STDMETHODIMP Reset() override {
-    position_ = 0;
-    return S_OK;
-  }
-  STDMETHODIMP Clone(IEnumMediaTypes** out) override {
-    if (!out) return E_POINTER;
-    *out = new (std::nothrow) SimEnumTypes(filter_, position_);
-    return *out ? S_OK : E_OUTOFMEMORY;
-  }
-
- private:
-  std::atomic<long> refs_{1};
-  SimCamera* filter_;
-  ULONG position_;
 };
+
+struct MediaTypeItems {
+  using Interface = IEnumMediaTypes;
+  using Item = AM_MEDIA_TYPE*;
+  static REFIID Iid() { return IID_IEnumMediaTypes; }
+  static AM_MEDIA_TYPE* Make(SimCamera* filter) { return NewFormatBlock(filter->Period(), filter->Size()); }
+};
+
+using SimEnumPins = SimEnumOne<PinItems>;
+using SimEnumTypes = SimEnumOne<MediaTypeItems>;
 
 STDMETHODIMP SimCamera::EnumPins(IEnumPins** pins) {
   if (!pins) return E_POINTER;
@@ -700,12 +690,13 @@ STDMETHODIMP_(ULONG) SimPin::Release() { return owner_->Release(); }
 
 STDMETHODIMP SimPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* wanted) {
   if (!receiver) return E_POINTER;
+  const FrameSize size = owner_->Size();
   CRITICAL_SECTION* lock = owner_->Lock();
   EnterCriticalSection(lock);
   HRESULT hr = S_OK;
   if (owner_->Connected()) hr = VFW_E_ALREADY_CONNECTED;
   else if (!owner_->Stopped()) hr = VFW_E_NOT_STOPPED;
-  else if (wanted && !AcceptsType(wanted, nullptr)) hr = VFW_E_TYPE_NOT_ACCEPTED;
+  else if (wanted && !AcceptsType(wanted, &size, nullptr)) hr = VFW_E_TYPE_NOT_ACCEPTED;
   if (FAILED(hr)) {
     LeaveCriticalSection(lock);
     return hr;
@@ -714,7 +705,7 @@ STDMETHODIMP SimPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* wanted) {
   // The source offers its one type; the receiver accepts it or not.
   AM_MEDIA_TYPE local;
   VIDEOINFOHEADER info;
-  FillFormat(&local, &info, owner_->Period());
+  FillFormat(&local, &info, owner_->Period(), size);
   AM_MEDIA_TYPE type{};
   hr = CopyMediaTypeContents(&type, &local);
   if (SUCCEEDED(hr)) hr = receiver->ReceiveConnection(this, &type);
@@ -724,11 +715,11 @@ STDMETHODIMP SimPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* wanted) {
     return hr == E_OUTOFMEMORY ? hr : VFW_E_TYPE_NOT_ACCEPTED;
   }
 
-  IMemInputPin* input = nullptr;
-  IMemAllocator* allocator = nullptr;
-  hr = receiver->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input));
+  ComPtr<IMemInputPin> input;
+  ComPtr<IMemAllocator> allocator;
+  hr = Got(receiver->QueryInterface(IID_IMemInputPin, ComOut(input)), input) ? S_OK : E_NOINTERFACE;
   if (SUCCEEDED(hr)) {
-    ALLOCATOR_PROPERTIES want{kBuffers, kFrameBytes, 1, 0};
+    ALLOCATOR_PROPERTIES want{kBuffers, size.Bytes(), 1, 0};
     ALLOCATOR_PROPERTIES asked{};
     if (input->GetAllocatorRequirements(&asked) == S_OK) {
       if (asked.cBuffers > want.cBuffers) want.cBuffers = asked.cBuffers;
@@ -736,26 +727,23 @@ STDMETHODIMP SimPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* wanted) {
       want.cbPrefix = asked.cbPrefix;
     }
     // The receiver may have no allocator to offer: then we bring our own.
-    if (FAILED(input->GetAllocator(&allocator)) || !allocator) {
-      allocator = nullptr;
+    if (!Got(input->GetAllocator(allocator.ReleaseAndGetAddressOf()), allocator)) {
       hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                            reinterpret_cast<void**>(&allocator));
+                            ComOut(allocator));
+      if (!Got(hr, allocator) && SUCCEEDED(hr)) hr = E_NOINTERFACE;
     }
     ALLOCATOR_PROPERTIES got{};
     if (SUCCEEDED(hr)) hr = allocator->SetProperties(&want, &got);
-    if (SUCCEEDED(hr) && got.cbBuffer < kFrameBytes) hr = VFW_E_SIZENOTSET;
-    if (SUCCEEDED(hr)) hr = input->NotifyAllocator(allocator, FALSE);
+    if (SUCCEEDED(hr) && got.cbBuffer < size.Bytes()) hr = VFW_E_SIZENOTSET;
+    if (SUCCEEDED(hr)) hr = input->NotifyAllocator(allocator.Get(), FALSE);
   }
   if (FAILED(hr)) {
-    if (allocator) allocator->Release();
-    if (input) input->Release();
     receiver->Disconnect();
     FreeMediaTypeContents(&type);
     LeaveCriticalSection(lock);
     return hr;
   }
-  receiver->AddRef();
-  owner_->SetConnection(receiver, input, allocator, type);
+  owner_->SetConnection(receiver, std::move(input), std::move(allocator), type);
   LeaveCriticalSection(lock);
   return S_OK;
 }
@@ -818,7 +806,10 @@ STDMETHODIMP SimPin::QueryId(LPWSTR* id) {
   return S_OK;
 }
 
-STDMETHODIMP SimPin::QueryAccept(const AM_MEDIA_TYPE* type) { return AcceptsType(type, nullptr) ? S_OK : S_FALSE; }
+STDMETHODIMP SimPin::QueryAccept(const AM_MEDIA_TYPE* type) {
+  const FrameSize size = owner_->Size();
+  return AcceptsType(type, &size, nullptr) ? S_OK : S_FALSE;
+}
 
 STDMETHODIMP SimPin::EnumMediaTypes(IEnumMediaTypes** types) {
   if (!types) return E_POINTER;
@@ -847,7 +838,9 @@ STDMETHODIMP SimPin::SetFormat(AM_MEDIA_TYPE* type) {
   if (!type) return E_POINTER;
   if (vgr_sim_fault.load() == kSimRefuseFormat) return E_FAIL;
   REFERENCE_TIME period = 0;
-  if (!AcceptsType(type, &period)) return VFW_E_INVALIDMEDIATYPE;
+  // A camera told to make frames of one size takes any size asked and keeps its own.
+  const FrameSize size = owner_->Size();
+  if (!AcceptsType(type, owner_->AnySizeAsked() ? nullptr : &size, &period)) return VFW_E_INVALIDMEDIATYPE;
   // A period of 0 keeps the current rate; the camera runs from 1 to 60 frames per second.
   if (period != 0 && (period < kShortestPeriod || period > kLongestPeriod)) return VFW_E_INVALIDMEDIATYPE;
   EnterCriticalSection(owner_->Lock());
@@ -861,7 +854,7 @@ STDMETHODIMP SimPin::SetFormat(AM_MEDIA_TYPE* type) {
 STDMETHODIMP SimPin::GetFormat(AM_MEDIA_TYPE** type) {
   if (!type) return E_POINTER;
   if (vgr_sim_fault.load() == kSimRefuseGetFormat) return E_FAIL;
-  *type = NewFormatBlock(owner_->Period());
+  *type = NewFormatBlock(owner_->Period(), owner_->Size());
   return *type ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -876,18 +869,19 @@ STDMETHODIMP SimPin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) 
   if (!type || !caps) return E_POINTER;
   if (index < 0) return E_INVALIDARG;
   if (index > 0) return S_FALSE;
-  *type = NewFormatBlock(owner_->Period());
+  const FrameSize size = owner_->Size();
+  *type = NewFormatBlock(owner_->Period(), size);
   if (!*type) return E_OUTOFMEMORY;
   VIDEO_STREAM_CONFIG_CAPS c;
   std::memset(&c, 0, sizeof(c));
   c.guid = FORMAT_VideoInfo;
-  c.InputSize = {kWidth, kHeight};
-  c.MinCroppingSize = c.MaxCroppingSize = {kWidth, kHeight};
-  c.MinOutputSize = c.MaxOutputSize = {kWidth, kHeight};
+  c.InputSize = {size.width, size.height};
+  c.MinCroppingSize = c.MaxCroppingSize = {size.width, size.height};
+  c.MinOutputSize = c.MaxOutputSize = {size.width, size.height};
   c.MinFrameInterval = kShortestPeriod;
   c.MaxFrameInterval = kLongestPeriod;
-  c.MinBitsPerSecond = LONG(kFrameBytes * 8);
-  c.MaxBitsPerSecond = LONG(kFrameBytes * 8 * 60);
+  c.MinBitsPerSecond = LONG(size.Bytes() * 8);
+  c.MaxBitsPerSecond = LONG(size.Bytes() * 8 * 60);
   std::memcpy(caps, &c, sizeof(c));
   return S_OK;
 }
@@ -923,58 +917,70 @@ HRESULT PropertyGet(bool offered, const std::atomic<long>& setting, LONG* value,
   return S_OK;
 }
 
-STDMETHODIMP SimProcAmp::QueryInterface(REFIID riid, void** out) {
-  if (riid == IID_IAMVideoProcAmp && out) {
-    *out = static_cast<IAMVideoProcAmp*>(this);
-    AddRef();
-    return S_OK;
+struct GammaProperty {
+  static REFIID Iid() { return IID_IAMVideoProcAmp; }
+  static HRESULT GetRange(LONG p, LONG* min, LONG* max, LONG* step, LONG* def, LONG* caps) {
+    const int fault = vgr_sim_fault.load();
+    if (p == VideoProcAmp_Gamma && fault == kSimGammaRangeFails) return E_FAIL;
+    if (p == VideoProcAmp_Gamma && fault == kSimGammaRangeEmpty) {
+      return PropertyRange(true, kBeamGammaDefault, kBeamGammaDefault, kBeamGammaDefault, min, max, step, def, caps);
+    }
+    return PropertyRange(p == VideoProcAmp_Gamma, kBeamGammaMin, kBeamGammaMax, kBeamGammaDefault, min, max, step,
+                         def, caps);
   }
-  return owner_->QueryInterface(riid, out);
-}
-STDMETHODIMP_(ULONG) SimProcAmp::AddRef() { return owner_->AddRef(); }
-STDMETHODIMP_(ULONG) SimProcAmp::Release() { return owner_->Release(); }
-STDMETHODIMP SimProcAmp::GetRange(LONG p, LONG* min, LONG* max, LONG* step, LONG* def, LONG* caps) {
-  const int fault = vgr_sim_fault.load();
-  if (p == VideoProcAmp_Gamma && fault == kSimGammaRangeFails) return E_FAIL;
-  if (p == VideoProcAmp_Gamma && fault == kSimGammaRangeEmpty) {
-    return PropertyRange(true, kBeamGammaDefault, kBeamGammaDefault, kBeamGammaDefault, min, max, step, def, caps);
+  static HRESULT Set(LONG p, LONG value, LONG flags) {
+    if (p == VideoProcAmp_Gamma && vgr_sim_fault.load() == kSimGammaSetFails) return E_FAIL;
+    return PropertySet(p == VideoProcAmp_Gamma, kBeamGammaMin, kBeamGammaMax, &vgr_sim_gamma, value, flags);
   }
-  return PropertyRange(p == VideoProcAmp_Gamma, kBeamGammaMin, kBeamGammaMax, kBeamGammaDefault, min, max, step, def,
-                       caps);
-}
-STDMETHODIMP SimProcAmp::Set(LONG p, LONG value, LONG flags) {
-  if (p == VideoProcAmp_Gamma && vgr_sim_fault.load() == kSimGammaSetFails) return E_FAIL;
-  return PropertySet(p == VideoProcAmp_Gamma, kBeamGammaMin, kBeamGammaMax, &vgr_sim_gamma, value, flags);
-}
-STDMETHODIMP SimProcAmp::Get(LONG p, LONG* value, LONG* flags) {
-  return PropertyGet(p == VideoProcAmp_Gamma, vgr_sim_gamma, value, flags);
-}
+  static HRESULT Get(LONG p, LONG* value, LONG* flags) {
+    return PropertyGet(p == VideoProcAmp_Gamma, vgr_sim_gamma, value, flags);
+  }
+};
 
-STDMETHODIMP SimCameraControl::QueryInterface(REFIID riid, void** out) {
-  if (riid == IID_IAMCameraControl && out) {
-    *out = static_cast<IAMCameraControl*>(this);
+struct ExposureProperty {
+  static REFIID Iid() { return IID_IAMCameraControl; }
+  static HRESULT GetRange(LONG p, LONG* min, LONG* max, LONG* step, LONG* def, LONG* caps) {
+    return PropertyRange(p == CameraControl_Exposure, kBeamExposureMin, kBeamExposureMax, kBeamExposureDefault, min,
+                         max, step, def, caps);
+  }
+  static HRESULT Set(LONG p, LONG value, LONG flags) {
+    return PropertySet(p == CameraControl_Exposure, kBeamExposureMin, kBeamExposureMax, &vgr_sim_exposure, value,
+                       flags);
+  }
+  static HRESULT Get(LONG p, LONG* value, LONG* flags) {
+    return PropertyGet(p == CameraControl_Exposure, vgr_sim_exposure, value, flags);
+  }
+};
+
+template <typename Interface, typename Offered>
+STDMETHODIMP SimProperties<Interface, Offered>::QueryInterface(REFIID riid, void** out) {
+  if (riid == Offered::Iid() && out) {
+    *out = static_cast<Interface*>(this);
     AddRef();
     return S_OK;
   }
   return owner_->QueryInterface(riid, out);
 }
-STDMETHODIMP_(ULONG) SimCameraControl::AddRef() { return owner_->AddRef(); }
-STDMETHODIMP_(ULONG) SimCameraControl::Release() { return owner_->Release(); }
-STDMETHODIMP SimCameraControl::GetRange(LONG p, LONG* min, LONG* max, LONG* step, LONG* def, LONG* caps) {
-  return PropertyRange(p == CameraControl_Exposure, kBeamExposureMin, kBeamExposureMax, kBeamExposureDefault, min, max,
-                       step, def, caps);
+template <typename Interface, typename Offered>
+STDMETHODIMP_(ULONG) SimProperties<Interface, Offered>::AddRef() {
+  return owner_->AddRef();
 }
-STDMETHODIMP SimCameraControl::Set(LONG p, LONG value, LONG flags) {
-  return PropertySet(p == CameraControl_Exposure, kBeamExposureMin, kBeamExposureMax, &vgr_sim_exposure, value, flags);
-}
-STDMETHODIMP SimCameraControl::Get(LONG p, LONG* value, LONG* flags) {
-  return PropertyGet(p == CameraControl_Exposure, vgr_sim_exposure, value, flags);
+template <typename Interface, typename Offered>
+STDMETHODIMP_(ULONG) SimProperties<Interface, Offered>::Release() {
+  return owner_->Release();
 }
 
 }  // namespace
 
+int vgr_SetCameraFault(const char* kind) {
+  CameraFault fault;
+  if (!ParseCameraFault(kind, &fault)) return 1;
+  vgr_camera_fault = fault;
+  return 0;
+}
+
 IBaseFilter* CreateSimulatedCamera() {
-  SimCamera* camera = new (std::nothrow) SimCamera;
+  SimCamera* camera = new (std::nothrow) SimCamera(vgr_camera_fault);
   if (!camera) return nullptr;
   if (!camera->Init()) {
     camera->Release();
@@ -982,3 +988,5 @@ IBaseFilter* CreateSimulatedCamera() {
   }
   return camera;
 }
+
+const char* vgr_CameraFaultKinds() { return kCameraFaultKinds; }

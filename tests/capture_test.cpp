@@ -19,12 +19,12 @@ namespace {
 constexpr int W = 640, H = 480;
 constexpr long kFrame = long(W) * H * 4;
 
-// Slot 0 prepared as the graph builder leaves it before the graph runs, with
-// a guard zone after the frame buffer that BufferCB must never touch.
+// Slot 0 prepared as the graph builder leaves it before the graph runs: three
+// frame buffers, with a guard zone after them that BufferCB must never touch.
 class CallbackSlot {
  public:
   static constexpr int kGuard = 4096;
-  CallbackSlot() : block_(size_t(kFrame + kGuard), 0xA5) {
+  CallbackSlot() : block_(size_t(3 * kFrame + kGuard), 0xA5) {
     ResetCaptureSlot(&captureSlots[0]);
     CaptureSlot& s = captureSlots[0];
     s.width = W;
@@ -43,7 +43,14 @@ class CallbackSlot {
   uint8_t* buffer() { return block_.data(); }
   bool GuardIntact() const {
     for (int i = 0; i < kGuard; i++) {
-      if (block_[size_t(kFrame + i)] != 0xA5) return false;
+      if (block_[size_t(3 * kFrame + i)] != 0xA5) return false;
+    }
+    return true;
+  }
+  // Bytes of the block outside buffer `k` still holding the fill value.
+  bool OnlyBufferWritten(int k) const {
+    for (size_t i = 0; i < block_.size(); i++) {
+      if (i / size_t(kFrame) != size_t(k) && block_[i] != 0xA5) return false;
     }
     return true;
   }
@@ -65,7 +72,7 @@ TEST(NoCamera, OpenAnswersFiveAndTheOtherCallsAnswerNothingRuns) {
   EXPECT_EQ(vgr_Open(0, MEDIASUBTYPE_RGB32, 30.0), 5);
   EXPECT_EQ(captureSlots[0].result, 5);
   EXPECT_EQ(captureSlots[0].running.load(), 0);
-  EXPECT_EQ(captureSlots[0].graph, nullptr);
+  EXPECT_EQ(captureSlots[0].graph.Get(), nullptr);
   EXPECT_EQ(captureSlots[0].frameBuffer, nullptr);
   EXPECT_EQ(vgr_callback, nullptr);
   EXPECT_EQ(vgr_deviceCount, -1);      // the scan never began
@@ -83,8 +90,10 @@ TEST(NoCamera, OpenAnswersFiveAndTheOtherCallsAnswerNothingRuns) {
   EXPECT_EQ(vgr_GetValue(14, &mode), -1.0);
   EXPECT_EQ(mode, 77);
   EXPECT_EQ(vgr_SetGamma(50.0), 1);
-  uint8_t dest[16];
-  EXPECT_EQ(vgr_CopyLatestFrame(dest, sizeof(dest), nullptr), -1);
+  vgr_FrameView view;
+  EXPECT_EQ(vgr_TakeFrame(&view), kFrameNotRunning);
+  EXPECT_EQ(vgr_FrameEvent(), nullptr);
+  EXPECT_EQ(vgr_DeviceLost(), 0);
   vgr_ReleaseAll();  // nothing held: safe
 }
 
@@ -144,13 +153,15 @@ TEST(FrameCallback, LengthNotAMultipleOfTheHeight) {
     ASSERT_EQ(std::memcmp(s.frameBuffer + size_t(H - 1 - i) * 100, sample.data() + size_t(i) * 100, 100), 0) << i;
   }
   EXPECT_EQ(s.frameBuffer[48000], 0xA5);  // nothing beyond height * 100 bytes
-  std::vector<uint8_t> copy(static_cast<size_t>(kFrame));
-  double t = 0;
-  EXPECT_EQ(vgr_CopyLatestFrame(copy.data(), int(copy.size()), &t), -1);  // slot not running
+  // Handed over as a frame of the wrong length: its length and time, no pixels.
+  vgr_FrameView view;
+  EXPECT_EQ(vgr_TakeFrame(&view), kFrameNotRunning);  // slot not running
   captureSlots[0].running.store(1);
-  EXPECT_EQ(vgr_CopyLatestFrame(copy.data(), int(copy.size()), &t), 48000);
-  EXPECT_EQ(t, 2.0);
-  EXPECT_EQ(std::memcmp(copy.data(), s.frameBuffer, 48000), 0);
+  EXPECT_EQ(vgr_TakeFrame(&view), kFrameWrongLength);
+  EXPECT_EQ(view.bytes, length);
+  EXPECT_EQ(view.sampleTime, 2.0);
+  EXPECT_EQ(view.pixels, nullptr);
+  EXPECT_EQ(vgr_TakeFrame(&view), kFrameNone);
 }
 
 TEST(FrameCallback, SampleLongerThanTheBufferIsCutToIt) {
@@ -160,36 +171,86 @@ TEST(FrameCallback, SampleLongerThanTheBufferIsCutToIt) {
   slot.cb()->BufferCB(3.0, const_cast<BYTE*>(sample.data()), length);
   const CaptureSlot& s = captureSlots[0];
   EXPECT_EQ(s.frameBytes.load(), length);
-  EXPECT_TRUE(slot.GuardIntact());
+  EXPECT_TRUE(slot.OnlyBufferWritten(0));
   // Destination rows of 5120 bytes: the first 240 fit, from source rows 479 down to 240.
   for (int d = 0; d < 240; d++) {
     ASSERT_EQ(std::memcmp(s.frameBuffer + size_t(d) * 5120, sample.data() + size_t(H - 1 - d) * 5120, 5120), 0) << d;
   }
   captureSlots[0].running.store(1);
-  std::vector<uint8_t> copy(static_cast<size_t>(kFrame));
-  EXPECT_EQ(vgr_CopyLatestFrame(copy.data(), int(copy.size()), nullptr), kFrame);
+  vgr_FrameView view;
+  EXPECT_EQ(vgr_TakeFrame(&view), kFrameWrongLength);
+  EXPECT_EQ(view.bytes, length);
 }
 
-TEST(FrameHandOver, BadArgumentsAndNoFrameYet) {
+// Frames of one byte value each, bottom-up as the grabber gives them.
+void Deliver(vgr_SampleGrabberCB* cb, uint8_t value, double time) {
+  static std::vector<uint8_t> sample(static_cast<size_t>(kFrame));
+  std::memset(sample.data(), value, sample.size());
+  cb->BufferCB(time, sample.data(), kFrame);
+}
+
+bool Uniform(const uint8_t* frame, uint8_t value) {
+  for (long i = 0; i < kFrame; i++)
+    if (frame[i] != value) return false;
+  return true;
+}
+
+TEST(FrameHandOver, EachFrameOnceByItsNumberNotItsTime) {
   CallbackSlot slot;
   captureSlots[0].running.store(1);
-  std::vector<uint8_t> copy(size_t(kFrame), 0x11);
-  double t = -5;
-  EXPECT_EQ(vgr_CopyLatestFrame(copy.data(), int(copy.size()), &t), 0);  // no frame yet
-  EXPECT_EQ(t, -5);
-  const std::vector<uint8_t> sample = RowSample(kFrame, 2560);
-  slot.cb()->BufferCB(4.0, const_cast<BYTE*>(sample.data()), kFrame);
-  EXPECT_EQ(vgr_CopyLatestFrame(nullptr, int(kFrame), &t), -2);
-  EXPECT_EQ(vgr_CopyLatestFrame(copy.data(), int(kFrame) - 1, &t), -2);
-  EXPECT_EQ(t, -5);
-  EXPECT_EQ(copy[0], 0x11);  // nothing copied
-  EXPECT_EQ(vgr_CopyLatestFrame(copy.data(), int(kFrame), &t), kFrame);
-  EXPECT_EQ(t, 4.0);
+  vgr_FrameView view;
+  EXPECT_EQ(vgr_TakeFrame(nullptr), kFrameNotRunning);
+  EXPECT_EQ(vgr_TakeFrame(&view), kFrameNone);  // no frame yet
+  // Every frame carries the sample time 0 (a driver without times): each is new.
+  struct Case {
+    uint8_t value;
+    double time;
+  } frames[] = {{11, 0.0}, {12, 0.0}, {13, 0.0}, {14, 5.0}, {15, 5.0}};
+  uint32_t number = 0;
+  for (const Case& c : frames) {
+    Deliver(slot.cb(), c.value, c.time);
+    ASSERT_EQ(vgr_TakeFrame(&view), kFrameNew) << int(c.value);
+    EXPECT_EQ(view.sequence, ++number);
+    EXPECT_EQ(view.sampleTime, c.time);
+    EXPECT_EQ(view.bytes, kFrame);
+    EXPECT_TRUE(Uniform(view.pixels, c.value)) << int(c.value);
+    EXPECT_EQ(vgr_TakeFrame(&view), kFrameNone) << "taken once";
+  }
+}
+
+TEST(FrameHandOver, FramesReplacedBeforeTheyAreTakenAreSkipped) {
+  CallbackSlot slot;
+  captureSlots[0].running.store(1);
+  for (uint8_t v = 1; v <= 4; v++) Deliver(slot.cb(), v, 0.1 * v);
+  vgr_FrameView view;
+  ASSERT_EQ(vgr_TakeFrame(&view), kFrameNew);
+  EXPECT_EQ(view.sequence, 4u);
+  EXPECT_TRUE(Uniform(view.pixels, 4));
+  EXPECT_EQ(vgr_TakeFrame(&view), kFrameNone);
+}
+
+// The buffer handed over is the callback's no more: however many frames come
+// after it, it keeps the frame it held until the next take.
+TEST(FrameHandOver, TheFrameHandedOverIsNeverWrittenUntilTheNextTake) {
+  CallbackSlot slot;
+  captureSlots[0].running.store(1);
+  Deliver(slot.cb(), 21, 1.0);
+  vgr_FrameView view;
+  ASSERT_EQ(vgr_TakeFrame(&view), kFrameNew);
+  const uint8_t* held = view.pixels;
+  for (int k = 0; k < 7; k++) {
+    Deliver(slot.cb(), uint8_t(30 + k), 2.0 + k);
+    ASSERT_TRUE(Uniform(held, 21)) << "frame " << k << " after the take wrote the held buffer";
+  }
+  ASSERT_EQ(vgr_TakeFrame(&view), kFrameNew);
+  EXPECT_TRUE(Uniform(view.pixels, 36));
+  EXPECT_NE(view.pixels, held);
+  EXPECT_TRUE(slot.GuardIntact());
 }
 
 // The streaming side writes frames of one byte value each, as fast as it can;
-// every frame the application takes must be whole: one value throughout, the
-// one its sample time names.
+// every frame the application takes must be whole and stay whole while it
+// looks at it: one value throughout, the one its sample time names.
 TEST(FrameHandOver, NeverYieldsATornFrame) {
   CallbackSlot slot;
   captureSlots[0].running.store(1);
@@ -202,26 +263,28 @@ TEST(FrameHandOver, NeverYieldsATornFrame) {
       if (k % 4 == 0) SwitchToThread();
     }
   });
-  std::vector<uint8_t> copy(static_cast<size_t>(kFrame));
-  int whole = 0, torn = 0, busy = 0;
+  int whole = 0, torn = 0, none = 0;
   const DWORD start = GetTickCount();
   while (whole + torn < 300 && GetTickCount() - start < 20000) {
-    double t = 0;
-    const int got = vgr_CopyLatestFrame(copy.data(), int(copy.size()), &t);
-    if (got == -3) {
-      busy++;
+    vgr_FrameView view;
+    if (vgr_TakeFrame(&view) != kFrameNew) {
+      none++;
+      SwitchToThread();
       continue;
     }
-    if (got <= 0) continue;
-    const uint8_t v = uint8_t(t);
+    const uint8_t v = uint8_t(view.sampleTime);
     bool same = true;
-    for (size_t i = 0; i < copy.size() && same; i += 61) same = copy[i] == v;
-    same = same && copy.back() == v && copy.front() == v;
+    for (int pass = 0; pass < 2 && same; pass++) {
+      for (long i = 0; i < kFrame && same; i += 61) same = view.pixels[i] == v;
+      same = same && view.pixels[kFrame - 1] == v && view.pixels[0] == v;
+      SwitchToThread();  // the writer goes on meanwhile
+    }
     (same ? whole : torn)++;
   }
   stop.store(1);
   writer.join();
-  std::printf("hand-over under a writer flat out: %d whole, %d torn, %d gave up\n", whole, torn, busy);
+  std::printf("hand-over under a writer flat out: %d whole, %d torn, %d passes without a new frame\n", whole, torn,
+              none);
   EXPECT_EQ(torn, 0);
   EXPECT_GT(whole, 0);
 }
@@ -282,10 +345,9 @@ TEST(FailedOpen, CodesAttemptsAndCleanTeardown) {
     const CaptureSlot& s = captureSlots[0];
     EXPECT_EQ(s.result, c.code);
     EXPECT_EQ(s.running.load(), 0);
-    EXPECT_EQ(s.graph, nullptr);
-    EXPECT_EQ(s.camera, nullptr);
-    EXPECT_EQ(s.grabber, nullptr);
-    EXPECT_EQ(s.streamConfig, nullptr);
+    EXPECT_EQ(s.graph.Get(), nullptr);
+    EXPECT_EQ(s.camera.Get(), nullptr);
+    EXPECT_EQ(s.grabber.Get(), nullptr);
     EXPECT_EQ(s.frameBuffer, nullptr);
     EXPECT_EQ(s.bufferAllocation, nullptr);
     EXPECT_EQ(vgr_callback, nullptr);

@@ -101,11 +101,15 @@ class SimulatedCamera : public ::testing::Test {
     EXPECT_EQ(vgr_Close(), 0);
     ResetSimulatedCameraSettings();
   }
-  // The newest whole frame, top row first.
+  // The next frame handed over, top row first.
   std::vector<uint8_t> Frame(double* time = nullptr) {
-    std::vector<uint8_t> f(static_cast<size_t>(kFrame));
-    EXPECT_EQ(vgr_CopyLatestFrame(f.data(), kFrame, time), kFrame);
-    return f;
+    vgr_FrameView view{};
+    int r = kFrameNone;
+    EXPECT_TRUE(WaitFor([&] { return (r = vgr_TakeFrame(&view)) != kFrameNone; }, 5000));
+    EXPECT_EQ(r, kFrameNew);
+    if (r != kFrameNew) return std::vector<uint8_t>(static_cast<size_t>(kFrame));
+    if (time) *time = view.sampleTime;
+    return std::vector<uint8_t>(view.pixels, view.pixels + kFrame);
   }
   static int Grey(const std::vector<uint8_t>& f, int x, int y) { return f[size_t(y * W + x) * 4]; }
 };
@@ -126,7 +130,7 @@ TEST_F(SimulatedCamera, OpensAndDeliversUprightFramesAtThirtyPerSecond) {
 
   // The camera set to the requested rate by the graph builder.
   AM_MEDIA_TYPE type{};
-  IPin* out = vgr_FindPin(s.camera, PINDIR_OUTPUT);
+  IPin* out = vgr_FindPin(s.camera.Get(), PINDIR_OUTPUT);
   ASSERT_NE(out, nullptr);
   ASSERT_EQ(out->ConnectionMediaType(&type), S_OK);
   ASSERT_EQ(type.formattype, FORMAT_VideoInfo);
@@ -174,9 +178,9 @@ TEST_F(SimulatedCamera, OpensAndDeliversUprightFramesAtThirtyPerSecond) {
 }
 
 TEST_F(SimulatedCamera, ASecondOpenAnswersTwo) {
-  void* graph = captureSlots[0].graph;
+  void* graph = captureSlots[0].graph.Get();
   EXPECT_EQ(vgr_Open(0, MEDIASUBTYPE_RGB32, 30.0), 2);
-  EXPECT_EQ(captureSlots[0].graph, graph);
+  EXPECT_EQ(captureSlots[0].graph.Get(), graph);
   EXPECT_EQ(captureSlots[0].running.load(), 1);
   EXPECT_TRUE(WaitForNewFrames(2));
 }
@@ -295,7 +299,7 @@ class StoppingCallback : public ISampleGrabberCB {
 };
 
 TEST_F(SimulatedCamera, StopFromInsideTheCallbackDoesNotHang) {
-  StoppingCallback stopper(captureSlots[0].camera);
+  StoppingCallback stopper(captureSlots[0].camera.Get());
   ASSERT_EQ(captureSlots[0].grabber->SetCallback(&stopper, 1), S_OK);
   ASSERT_TRUE(WaitFor([&] { return stopper.stopResult.load() != E_PENDING; }, 5000));
   EXPECT_EQ(stopper.stopResult.load(), S_OK);
@@ -331,7 +335,7 @@ TEST(SimulatedCameraCycles, CloseReleasesEverythingAndOpenWorksAgainTenTimes) {
     EXPECT_TRUE(WaitForNewFrames(1)) << cycle;
     if (cycle == 0) {
       AM_MEDIA_TYPE type{};
-      IPin* out = vgr_FindPin(captureSlots[0].camera, PINDIR_OUTPUT);
+      IPin* out = vgr_FindPin(captureSlots[0].camera.Get(), PINDIR_OUTPUT);
       ASSERT_NE(out, nullptr);
       ASSERT_EQ(out->ConnectionMediaType(&type), S_OK);
       EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame, 400000);
@@ -341,12 +345,12 @@ TEST(SimulatedCameraCycles, CloseReleasesEverythingAndOpenWorksAgainTenTimes) {
     EXPECT_EQ(vgr_Close(), 0) << cycle;
     const CaptureSlot& s = captureSlots[0];
     EXPECT_EQ(s.running.load(), 0);
-    EXPECT_EQ(s.graph, nullptr);
-    EXPECT_EQ(s.camera, nullptr);
-    EXPECT_EQ(s.grabber, nullptr);
-    EXPECT_EQ(s.grabberFilter, nullptr);
-    EXPECT_EQ(s.builder, nullptr);
-    EXPECT_EQ(s.mediaEvent, nullptr);
+    EXPECT_EQ(s.graph.Get(), nullptr);
+    EXPECT_EQ(s.camera.Get(), nullptr);
+    EXPECT_EQ(s.grabber.Get(), nullptr);
+    EXPECT_EQ(s.grabberFilter.Get(), nullptr);
+    EXPECT_EQ(s.builder.Get(), nullptr);
+    EXPECT_EQ(s.mediaEvent.Get(), nullptr);
     EXPECT_EQ(s.frameBuffer, nullptr);
     EXPECT_EQ(vgr_callback, nullptr);
     EXPECT_EQ(vgr_comInitialized, 0);  // the last close gives COM back

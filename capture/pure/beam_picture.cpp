@@ -1,6 +1,7 @@
 #include "capture/pure/beam_picture.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +18,14 @@ uint32_t NextNoise(uint32_t* state) {
   return x;
 }
 
+// Triangular read noise from two random bytes, by their sum (0 to 510).
+int NoiseOf(int byteSum) { return (byteSum - 255) >> kNoiseShift; }
+
+// Grey pixel word: blue, green and red v, the fourth byte 0.
+uint32_t GreyWord(uint8_t v) { return uint32_t(v) * 0x010101u; }
+
+void StoreWord(uint8_t* at, uint32_t word) { std::memcpy(at, &word, 4); }
+
 void BuildToneTable(BeamPicture* p, long gamma) {
   const double exponent = double(gamma) / 100.0;
   p->tone[0] = 0;
@@ -24,6 +33,8 @@ void BuildToneTable(BeamPicture* p, long gamma) {
     const double v = 255.0 * std::pow(double(i) / kBeamFullScale, exponent);
     p->tone[i] = uint8_t(v + 0.5);
   }
+  // The dark level plus the noise stays inside the tone table's range.
+  for (int sum = 0; sum <= 510; sum++) p->dark[sum] = GreyWord(p->tone[kDarkLevel + NoiseOf(sum)]);
   p->lutGamma = gamma;
 }
 
@@ -43,6 +54,7 @@ void BeamPictureInit(BeamPicture* picture, uint32_t seed) {
   uint32_t s = seed * 2654435761u ^ 0x9E3779B9u;
   if (s == 0) s = 0x6D2B79F5u;
   picture->noise = s;
+  picture->jumpPairs = 0;
   for (double& ph : picture->phase) ph = double(NextNoise(&picture->noise) % 10000u) / 10000.0 * kTwoPi;
   BuildToneTable(picture, kBeamGammaDefault);
 }
@@ -60,8 +72,192 @@ BeamShape BeamShapeAt(const BeamPicture* picture, double seconds) {
   return b;
 }
 
-int RenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long gamma, long exposure,
-                    uint32_t frameNumber, uint8_t* top, int width, int height, long stride) {
+namespace {
+
+// What one frame's exposure gives: the light at the beam's peak (in level
+// steps), the Gaussian's factor along y, and the column where the Gaussian
+// along x (picture->across) is largest (the first such).
+struct Exposed {
+  double light, ky;
+  int peak;
+};
+
+// Row y's light in level steps; a pixel's beam is across * down / 65536.
+uint32_t RowLight(const Exposed& e, double cy, int y) {
+  const double d = y - cy;
+  double rowLight = e.light * std::exp(e.ky * d * d);
+  if (rowLight > 4.0e9) rowLight = 4.0e9;
+  return uint32_t(rowLight + 0.5);
+}
+
+// One pixel with beam light: the dark level, the beam and the noise, then the tone.
+uint32_t LitWord(const BeamPicture* p, uint32_t across, uint32_t down, int noiseSum) {
+  const uint64_t beam = (uint64_t(across) * down) >> 16;
+  int64_t level = int64_t(beam) + kDarkLevel + NoiseOf(noiseSum);
+  if (level < 0) level = 0;
+  if (level > kBeamFullScale) level = kBeamFullScale;
+  return GreyWord(p->tone[level]);
+}
+
+// The frame one pixel at a time, every pixel by the whole formula.
+void PlainRows(BeamPicture* picture, const Exposed& e, double cy, uint8_t* top, int width, int height, long stride) {
+  uint32_t noise = picture->noise;
+  for (int y = 0; y < height; y++) {
+    const uint32_t down = RowLight(e, cy, y);
+    uint8_t* out = top + long(y) * stride;
+    uint32_t bits = 0;
+    for (int x = 0; x < width; x++) {
+      if ((x & 1) == 0) bits = NextNoise(&noise);
+      StoreWord(out + 4 * x, LitWord(picture, picture->across[x], down, int(bits & 0xFF) + int((bits >> 8) & 0xFF)));
+      bits >>= 16;
+    }
+  }
+  picture->noise = noise;
+}
+
+// The noise generator is linear over the bits of its state, so n steps of it
+// are a 32 x 32 bit matrix, kept here as the images of the 32 one-bit states.
+struct BitMatrix {
+  uint32_t col[32];
+};
+
+uint32_t Apply(const BitMatrix& m, uint32_t v) {
+  uint32_t r = 0;
+  for (int i = 0; i < 32; i++)
+    if ((v >> i) & 1) r ^= m.col[i];
+  return r;
+}
+
+BitMatrix Compose(const BitMatrix& a, const BitMatrix& b) {
+  BitMatrix c;
+  for (int i = 0; i < 32; i++) c.col[i] = Apply(a, b.col[i]);
+  return c;
+}
+
+// The jump tables for rows of `pairs` noise words.
+void BuildJump(BeamPicture* p, int pairs) {
+  BitMatrix step, result;
+  for (int i = 0; i < 32; i++) {
+    uint32_t state = 1u << i;
+    step.col[i] = NextNoise(&state);
+    result.col[i] = 1u << i;
+  }
+  for (int n = pairs; n > 0; n >>= 1) {
+    if (n & 1) result = Compose(step, result);
+    step = Compose(step, step);
+  }
+  for (int b = 0; b < 4; b++) {
+    for (int v = 0; v < 256; v++) {
+      uint32_t t = 0;
+      for (int k = 0; k < 8; k++)
+        if ((v >> k) & 1) t ^= result.col[8 * b + k];
+      p->jump[b][v] = t;
+    }
+  }
+  p->jumpPairs = pairs;
+}
+
+// The noise state at the start of the next row.
+uint32_t NextRowState(const BeamPicture* p, uint32_t s) {
+  return p->jump[0][s & 0xFF] ^ p->jump[1][(s >> 8) & 0xFF] ^ p->jump[2][(s >> 16) & 0xFF] ^ p->jump[3][s >> 24];
+}
+
+// One row of the frame: where it goes, its light, and the columns the beam
+// lights in it, [litFrom, litTo): around the Gaussian's peak, where
+// across * down reaches one level step (65536). Every other pixel is the dark
+// level plus noise.
+struct RowPlan {
+  uint8_t* out;
+  uint32_t down;
+  int litFrom, litTo;
+};
+
+RowPlan PlanRow(const BeamPicture* p, const Exposed& e, double cy, uint8_t* top, long stride, int width, int y) {
+  RowPlan r{top + long(y) * stride, RowLight(e, cy, y), e.peak, e.peak};
+  if (r.down > 0) {
+    const uint64_t need = (65536u + uint64_t(r.down) - 1) / r.down;
+    while (r.litTo < width && p->across[r.litTo] >= need) r.litTo++;
+    while (r.litTo > e.peak && r.litFrom > 0 && p->across[r.litFrom - 1] >= need) r.litFrom--;
+  }
+  return r;
+}
+
+// The word of pixel x of a row, from the sum of its two noise bytes.
+uint32_t PixelWord(const BeamPicture* p, const RowPlan& r, int x, int noiseSum) {
+  return x >= r.litFrom && x < r.litTo ? LitWord(p, p->across[x], r.down, noiseSum) : p->dark[noiseSum];
+}
+
+// Rows y to y + kRows - 1 side by side, row k from the noise state state[k].
+// Most pixel pairs lie wholly outside the beam and come from the dark table;
+// the loop keeps everything in locals so that the stores into the frame
+// cannot be taken to change the tables.
+template <int kRows>
+void FastRowGroup(const BeamPicture* p, const RowPlan* rows, int width, uint32_t* state) {
+  const uint32_t* __restrict dark = p->dark;
+  uint8_t* __restrict out[kRows];
+  int from[kRows], to[kRows];
+  uint32_t s[kRows];
+  for (int k = 0; k < kRows; k++) {
+    out[k] = rows[k].out;
+    from[k] = rows[k].litFrom;
+    to[k] = rows[k].litTo;
+    s[k] = state[k];
+  }
+  const int even = width & ~1;
+  for (int x = 0; x < even; x += 2) {
+    for (int k = 0; k < kRows; k++) {
+      const uint32_t bits = NextNoise(&s[k]);
+      const int sum0 = int(bits & 0xFF) + int((bits >> 8) & 0xFF);
+      const int sum1 = int((bits >> 16) & 0xFF) + int(bits >> 24);
+      uint32_t w0, w1;
+      if (x + 1 < from[k] || x >= to[k]) {
+        w0 = dark[sum0];
+        w1 = dark[sum1];
+      } else {
+        w0 = PixelWord(p, rows[k], x, sum0);
+        w1 = PixelWord(p, rows[k], x + 1, sum1);
+      }
+      StoreWord(out[k] + 4 * x, w0);
+      StoreWord(out[k] + 4 * (x + 1), w1);
+    }
+  }
+  for (int k = 0; k < kRows; k++) {
+    if (even < width) {
+      const uint32_t bits = NextNoise(&s[k]);
+      StoreWord(out[k] + 4 * even, PixelWord(p, rows[k], even, int(bits & 0xFF) + int((bits >> 8) & 0xFF)));
+    }
+    state[k] = s[k];
+  }
+}
+
+// The same frame as PlainRows. The generator's steps depend on each other
+// within a row, so four rows are drawn side by side, each from its own noise
+// state (found with the jump tables), and their steps overlap.
+void FastRows(BeamPicture* picture, const Exposed& e, double cy, uint8_t* top, int width, int height, long stride) {
+  constexpr int kSide = 4;
+  const int pairs = (width + 1) / 2;
+  if (picture->jumpPairs != pairs) BuildJump(picture, pairs);
+  uint32_t noise = picture->noise;
+  int y = 0;
+  for (; y + kSide <= height; y += kSide) {
+    RowPlan rows[kSide];
+    uint32_t state[kSide];
+    for (int k = 0; k < kSide; k++) {
+      rows[k] = PlanRow(picture, e, cy, top, stride, width, y + k);
+      state[k] = k == 0 ? noise : NextRowState(picture, state[k - 1]);
+    }
+    FastRowGroup<kSide>(picture, rows, width, state);
+    noise = state[kSide - 1];
+  }
+  for (; y < height; y++) {
+    const RowPlan row = PlanRow(picture, e, cy, top, stride, width, y);
+    FastRowGroup<1>(picture, &row, width, &noise);
+  }
+  picture->noise = noise;
+}
+
+int Render(BeamPicture* picture, const BeamShape& shape, long gamma, long exposure, uint32_t frameNumber,
+           uint8_t* top, int width, int height, long stride, bool plain) {
   if (!picture || !top || width <= 0 || height <= 0 || width > kBeamMaxWidth) return 1;
   if (stride < 4L * width && stride > -4L * width) return 1;
   if (!(shape.wx > 0.0) || !(shape.wy > 0.0)) return 1;
@@ -70,47 +266,39 @@ int RenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long gamma, lo
   if (picture->lutGamma != gamma) BuildToneTable(picture, gamma);
 
   // Each exposure step doubles the light that reaches the sensor.
-  const double light = shape.peak * kBeamLevelSteps * std::ldexp(1.0, int(exposure - kBeamExposureDefault));
+  Exposed e;
+  e.light = shape.peak * kBeamLevelSteps * std::ldexp(1.0, int(exposure - kBeamExposureDefault));
+  e.ky = -2.0 / (shape.wy * shape.wy);
+  e.peak = 0;
   const double kx = -2.0 / (shape.wx * shape.wx);
-  const double ky = -2.0 / (shape.wy * shape.wy);
   for (int x = 0; x < width; x++) {
     const double d = x - shape.cx;
     picture->across[x] = uint32_t(65536.0 * std::exp(kx * d * d) + 0.5);
+    if (picture->across[x] > picture->across[e.peak]) e.peak = x;
   }
-
-  uint32_t noise = picture->noise;
-  const uint8_t* tone = picture->tone;
-  for (int y = 0; y < height; y++) {
-    const double d = y - shape.cy;
-    double rowLight = light * std::exp(ky * d * d);
-    if (rowLight > 4.0e9) rowLight = 4.0e9;
-    const uint32_t down = uint32_t(rowLight + 0.5);
-    uint8_t* out = top + long(y) * stride;
-    uint32_t bits = 0;
-    for (int x = 0; x < width; x++) {
-      if ((x & 1) == 0) bits = NextNoise(&noise);
-      // Triangular read noise from two random bytes.
-      const int n = (int((bits >> 0) & 0xFF) + int((bits >> 8) & 0xFF) - 255) >> kNoiseShift;
-      bits >>= 16;
-      const uint64_t beam = (uint64_t(picture->across[x]) * down) >> 16;
-      int64_t level = int64_t(beam) + kDarkLevel + n;
-      if (level < 0) level = 0;
-      if (level > kBeamFullScale) level = kBeamFullScale;
-      const uint8_t v = tone[level];
-      out[0] = v;
-      out[1] = v;
-      out[2] = v;
-      out[3] = 0;
-      out += 4;
-    }
+  if (plain) {
+    PlainRows(picture, e, shape.cy, top, width, height, stride);
+  } else {
+    FastRows(picture, e, shape.cy, top, width, height, stride);
   }
-  picture->noise = noise;
 
   if (width >= kBeamStampPixels) {
     StampBeamRow(top, kBeamTopRow, frameNumber);
     StampBeamRow(top + long(height - 1) * stride, kBeamBottomRow, frameNumber);
   }
   return 0;
+}
+
+}  // namespace
+
+int RenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long gamma, long exposure, uint32_t frameNumber,
+                    uint8_t* top, int width, int height, long stride) {
+  return Render(picture, shape, gamma, exposure, frameNumber, top, width, height, stride, false);
+}
+
+int ReferenceRenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long gamma, long exposure,
+                             uint32_t frameNumber, uint8_t* top, int width, int height, long stride) {
+  return Render(picture, shape, gamma, exposure, frameNumber, top, width, height, stride, true);
 }
 
 void StampBeamRow(uint8_t* row, BeamStampRow which, uint32_t frameNumber) {

@@ -27,6 +27,13 @@ struct BeamPicture {
   double phase[7];     // wander phases drawn from the seed
   long lutGamma;       // settings the tone table was built for
   uint8_t tone[kBeamFullScale + 1];  // exposed light -> encoded output level
+  // The pixel word of a pixel without beam light, by the sum of its two noise
+  // bytes: only the gamma changes it, so it is built with the tone table.
+  uint32_t dark[511];
+  // The noise state one row later (jumpPairs steps of the generator), as four
+  // byte tables to XOR together, so that rows can be drawn side by side.
+  int jumpPairs;
+  uint32_t jump[4][256];
   uint32_t across[kBeamMaxWidth];    // Gaussian factor per column, 1.0 = 65536
 };
 
@@ -43,6 +50,12 @@ BeamShape BeamShapeAt(const BeamPicture* picture, double seconds);
 // arguments cannot describe a frame (nothing is written then).
 int RenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long gamma, long exposure,
                     uint32_t frameNumber, uint8_t* top, int width, int height, long stride);
+
+// The same frame (byte for byte, and the same noise state after it), each
+// pixel by the whole formula: kept to check RenderBeamFrame and to measure it
+// against.
+int ReferenceRenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long gamma, long exposure,
+                             uint32_t frameNumber, uint8_t* top, int width, int height, long stride);
 
 // Stamps: the first 11 pixels of the top row and of the bottom row carry a
 // signature and the frame number, in dark levels that read as background

@@ -12,6 +12,7 @@
 #include "image/image.h"
 #include "imgproc/imgproc.h"
 #include "imgproc/pure/bitmap_font.h"
+#include "support/beam_run.h"
 #include "support/test_runtime.h"
 #include "text/line_input_seam.h"
 #include "text/text_window.h"
@@ -53,32 +54,6 @@ void Observe(const BeamRun& state, const uint32_t* frame) {
   for (int i = 0; i < 4; ++i) p.captions[i] = WindowTextOf(vnx_button_windows[i]);
   g_passes.push_back(std::move(p));
   if (g_script) g_script(int(g_passes.size()) - 1);
-}
-
-// ---- the console, through its log file ----
-
-const char* kLogName = "console_under_test.log";
-
-void StartConsoleLog() {
-  TextWindowRecord& r = vnx_text_windows[0];
-  if (r.log_file) fclose(r.log_file);
-  r.log_file = fopen(kLogName, "w");
-  r.log_state = 1;
-}
-
-std::string StopConsoleLog() {
-  TextWindowRecord& r = vnx_text_windows[0];
-  if (r.log_file) fclose(r.log_file);
-  r.log_file = nullptr;
-  r.log_state = 0;
-  std::string text;
-  if (FILE* f = fopen(kLogName, "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    fclose(f);
-  }
-  return text;
 }
 
 // ---- expected pictures from the plain maths ----
@@ -158,22 +133,12 @@ void TypeLines(const char* text) {
   for (const char* c = text; *c; ++c) AppendTypedUnit(*c == '\n' ? L'\r' : wchar_t(*c));
 }
 
-// Runs the main function as Start does, with a frame limit.
+// Runs the main function as Start does, with a frame limit, recording every pass.
 std::string RunMain(int frames) {
   g_passes.clear();
-  beam_test_frame_limit = frames;
-  beam_test_observer = Observe;
-  StartConsoleLog();
-  vnx_stop_request.store(0);
-  vnx_running.store(1);
-  VNX_ApplicationMain();
-  vnx_running.store(0);
-  vnx_stop_request.store(0);
-  beam_test_frame_limit = 0;
-  beam_test_observer = nullptr;
+  std::string console = RunMain(frames, Observe);
   g_script = nullptr;
-  PumpFor(20);
-  return StopConsoleLog();
+  return console;
 }
 
 POINT WindowCorner(HWND w) {

@@ -13,6 +13,8 @@
 #include "capture/capture_private.h"
 #include "core/vornix_core.h"
 #include "image/image.h"
+#include "support/beam_run.h"
+#include "support/console_log.h"
 #include "support/test_runtime.h"
 #include "text/text_window.h"
 
@@ -52,52 +54,16 @@ void PressButton(int index) {
 
 void PressSave() { PressButton(kButtonSave); }
 
-// By full path: one test saves from another current directory.
-std::string LogName() {
-  static std::string name;
-  if (name.empty()) {
-    char here[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, here);
-    name = std::string(here) + "\\save_console.log";
-  }
-  return name;
-}
-
-void StartConsoleLog() {
-  TextWindowRecord& r = vnx_text_windows[0];
-  if (r.log_file) fclose(r.log_file);
-  r.log_file = fopen(LogName().c_str(), "w");
-  r.log_state = 1;
-}
-
 std::string ReadFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string StopConsoleLog() {
-  TextWindowRecord& r = vnx_text_windows[0];
-  if (r.log_file) fclose(r.log_file);
-  r.log_file = nullptr;
-  r.log_state = 0;
-  return ReadFile(LogName());
-}
-
 std::string RunMain(int frames) {
   g_passes.clear();
-  beam_test_frame_limit = frames;
-  beam_test_observer = Observe;
-  StartConsoleLog();
-  vnx_stop_request.store(0);
-  vnx_running.store(1);
-  VNX_ApplicationMain();
-  vnx_running.store(0);
-  vnx_stop_request.store(0);
-  beam_test_frame_limit = 0;
-  beam_test_observer = nullptr;
+  std::string console = RunMain(frames, Observe);
   g_script = nullptr;
-  PumpFor(20);
-  return StopConsoleLog();
+  return console;
 }
 
 // Files of the current directory with these endings.
@@ -298,7 +264,6 @@ TEST_F(BeamSave, TheIsoLineCarriesTheCorrectionWhenItIsOn) {
 }
 
 TEST_F(BeamSave, FirstFrameAfterStartGivesTheCentreAndGammaOff) {
-  LogName();
   PressSave();  // taken by the loop's first pumping, served with the first frame
   std::string console = RunMain(1);
   ASSERT_EQ(1u, g_passes.size());

@@ -1,4 +1,7 @@
-// Frames per second of the simulated camera's picture generator.
+// Per-frame cost of the simulated camera's picture: the renderer the camera
+// uses against the plain one-pixel-at-a-time version, timed in turns (the
+// machine is shared), after checking that both give the same frames.
+// Exit code 1 when they differ.
 #include "capture/pure/beam_picture.h"
 
 #include <chrono>
@@ -6,20 +9,45 @@
 #include <memory>
 #include <vector>
 
-int main() {
+namespace {
+
+using Render = int (*)(BeamPicture*, const BeamShape&, long, long, uint32_t, uint8_t*, int, int, long);
+
+// `frames` frames of a wandering beam, the gamma changing every 50; answers
+// milliseconds per frame.
+double Time(Render render, int first, int frames, std::vector<uint8_t>* frame) {
   std::unique_ptr<BeamPicture> p(new BeamPicture);
   BeamPictureInit(p.get(), 1);
-  std::vector<uint8_t> frame(640 * 480 * 4);
-  const int frames = 200;
-  unsigned check = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int n = 0; n < frames; n++) {
+  for (int n = first; n < first + frames; n++) {
     const BeamShape s = BeamShapeAt(p.get(), n / 30.0);
-    RenderBeamFrame(p.get(), s, 100 + (n / 50) * 10, -6, uint32_t(n), frame.data() + 479 * 2560, 640, 480, -2560);
-    check += frame[(n * 9973) % frame.size()];
+    render(p.get(), s, 100 + (n / 50) * 10, -6, uint32_t(n), frame->data() + 479 * 2560, 640, 480, -2560);
   }
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("beam picture 640x480: %.3f ms per frame (%.0f frames/s), check %u\n", ms / frames,
-              frames * 1000.0 / ms, check);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+}
+
+}  // namespace
+
+int main() {
+  std::vector<uint8_t> fast(640 * 480 * 4), plain(640 * 480 * 4);
+  std::unique_ptr<BeamPicture> a(new BeamPicture), b(new BeamPicture);
+  BeamPictureInit(a.get(), 1);
+  BeamPictureInit(b.get(), 1);
+  for (int n = 0; n < 300; n += 7) {
+    const BeamShape s = BeamShapeAt(a.get(), n / 30.0);
+    RenderBeamFrame(a.get(), s, n % 500, -13 + n % 13, uint32_t(n), fast.data(), 640, 480, 2560);
+    ReferenceRenderBeamFrame(b.get(), s, n % 500, -13 + n % 13, uint32_t(n), plain.data(), 640, 480, 2560);
+    if (fast != plain) {
+      std::printf("beam picture: the renderer and the plain version differ at frame %d\n", n);
+      return 1;
+    }
+  }
+  double best[2] = {1e9, 1e9};
+  for (int block = 0; block < 5; block++) {
+    const double t[2] = {Time(RenderBeamFrame, block * 60, 60, &fast), Time(ReferenceRenderBeamFrame, block * 60, 60, &plain)};
+    for (int i = 0; i < 2; i++)
+      if (t[i] < best[i]) best[i] = t[i];
+  }
+  std::printf("beam picture 640x480, best of 5 blocks: %.3f ms per frame (plain version %.3f ms)\n", best[0], best[1]);
   return 0;
 }

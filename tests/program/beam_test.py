@@ -8,7 +8,7 @@ import subprocess
 import time
 
 from harness import (Program, expect, geometry, key, main, run, screenshot,
-                     wait_for_window)
+                     wait_for_window, windows_named)
 
 MAIN = "^VORNIX 7.6  2011/6/23$"
 TEAL = (0x00, 0x7F, 0x7F)
@@ -95,5 +95,18 @@ def test_live_beam_start_stop_restart_exit(exe):
         p.kill()
 
 
+def test_an_unknown_camera_fault_is_refused_with_code_2(exe):
+    for kind in ("bogus", "stall:5", "size:0x480"):
+        p = Program(exe, "--simulated-camera", f"--camera-fault={kind}", cwd=os.getcwd())
+        try:
+            box = wait_for_window("^VORNIX$", timeout=30)[0]
+            expect(not windows_named(MAIN), f"{kind}: the main window opened")
+            key(box, "Return", focus_at=(10, 10))
+            code = p.wait(30)
+            expect(code == 2, f"{kind}: exit code {code}")
+        finally:
+            p.kill()
+
+
 if __name__ == "__main__":
-    main([test_live_beam_start_stop_restart_exit])
+    main([test_live_beam_start_stop_restart_exit, test_an_unknown_camera_fault_is_refused_with_code_2])

@@ -164,6 +164,41 @@ TEST(BeamPicture, BottomUpStrideTurnsThePictureOver) {
   for (int y = 0; y < H; y++) ASSERT_EQ(std::memcmp(down.Row(y), up.Row(H - 1 - y), size_t(W) * 4), 0) << y;
 }
 
+// The renderer takes the pixels without beam light from a table; the plain
+// version works every pixel out by the whole formula. Same frames, and the
+// same noise afterwards, for every size, setting and beam position.
+TEST(BeamPicture, SameFramesAsThePlainVersion) {
+  struct Case {
+    int width, height;
+    long gamma, exposure;
+    BeamShape shape;
+  } cases[] = {
+      {640, 480, 100, -6, FixedShape()},
+      {640, 480, 0, -1, FixedShape()},                      // everything lit is white
+      {640, 480, 500, -13, FixedShape()},                   // hardly any light
+      {640, 480, 250, -3, {0.0, 0.0, 30.0, 20.0, 170.0}},   // centre in a corner, saturated
+      {640, 480, 37, -6, {-200.0, 900.0, 48.0, 34.0, 160.0}},  // beam outside the frame
+      {640, 480, 100, -6, {320.5, 240.5, 0.3, 0.2, 160.0}},    // narrower than a pixel
+      {640, 480, 100, -6, {320.0, 240.0, 5000.0, 4000.0, 169.0}},  // wider than the frame
+      {641, 7, 100, -6, FixedShape()},                      // odd width: half a noise word left over
+      {1, 1, 100, -6, FixedShape()},
+      {4096, 3, 150, -5, {4000.0, 1.0, 60.0, 2.0, 160.0}},
+  };
+  for (const Case& c : cases) {
+    auto fast = NewPicture(4), plain = NewPicture(4);
+    std::vector<uint8_t> a(size_t(c.width) * c.height * 4, 0xCD), b(a);
+    for (int frame = 0; frame < 2; frame++) {
+      ASSERT_EQ(RenderBeamFrame(fast.get(), c.shape, c.gamma, c.exposure, 5, a.data(), c.width, c.height, 4L * c.width), 0);
+      ASSERT_EQ(ReferenceRenderBeamFrame(plain.get(), c.shape, c.gamma, c.exposure, 5, b.data(), c.width, c.height,
+                                         4L * c.width),
+                0);
+      EXPECT_TRUE(a == b) << c.width << "x" << c.height << " gamma " << c.gamma << " exposure " << c.exposure
+                          << " centre " << c.shape.cx << "," << c.shape.cy;
+      EXPECT_EQ(fast->noise, plain->noise);
+    }
+  }
+}
+
 TEST(BeamPicture, RefusesUnusableArguments) {
   auto p = NewPicture(1);
   Frame f;

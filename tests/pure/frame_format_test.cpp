@@ -51,6 +51,27 @@ TEST(FlipRowsUpright, SampleLongerThanTheBufferIsCutAtItsEnd) {
   for (size_t k = size_t(capacity); k < dst.size(); k++) EXPECT_EQ(dst[k], 0xEE) << k;
 }
 
+// Rows of every length around the 16- and 64-byte steps of a wide copy, into
+// destinations at every offset from a 16-byte boundary: each byte lands where
+// it belongs and nothing outside the rows is touched.
+TEST(FlipRowsUpright, AnyRowLengthAndDestinationOffset) {
+  for (long r : {1L, 15L, 16L, 17L, 63L, 64L, 65L, 100L, 2560L}) {
+    for (size_t offset = 0; offset < 16; offset++) {
+      const int h = 3;
+      std::vector<uint8_t> src = Sample(r, h);
+      std::vector<uint8_t> block(size_t(r * h) + 64, 0xEE);
+      uint8_t* dst = block.data() + 16 + offset - reinterpret_cast<uintptr_t>(block.data() + 16) % 16;
+      const size_t at = size_t(dst - block.data());
+      ASSERT_EQ(FlipRowsUpright(dst, r * h, src.data(), long(src.size()), h), r * h) << r << " " << offset;
+      for (int i = 0; i < h; i++)
+        for (long c = 0; c < r; c++)
+          ASSERT_EQ(dst[size_t((h - 1 - i) * r + c)], src[size_t(i * r + c)]) << r << " " << offset;
+      for (size_t k = 0; k < at; k++) ASSERT_EQ(block[k], 0xEE) << r << " " << offset;
+      for (size_t k = at + size_t(r * h); k < block.size(); k++) ASSERT_EQ(block[k], 0xEE) << r << " " << offset;
+    }
+  }
+}
+
 TEST(FlipRowsUpright, UnusableArgumentsWriteNothing) {
   uint8_t src[16] = {1, 2, 3};
   uint8_t dst[16] = {};
