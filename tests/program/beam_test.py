@@ -18,9 +18,15 @@ PURPLE = (0x7F, 0x00, 0x7F)
 OLIVE = (0x7F, 0x7F, 0x00)
 
 
-def colours_in(path, window):
-    """Counts of each distinct colour inside a window's rectangle of a screenshot."""
+def colours_in(path, window, client=None):
+    """Counts of each distinct colour inside a window's rectangle of a
+    screenshot; with client=(width, height), inside its client area only (the
+    bottom of the window, centred between its side borders), so the caption's
+    pixels do not count."""
     x, y, w, h = geometry(window)
+    if client:
+        border = (w - client[0]) // 2
+        x, y, w, h = x + border, y + h - client[1] - border, client[0], client[1]
     r = run("convert", path, "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "-format", "%c", "histogram:info:-",
             timeout=60)
     counts = {}
@@ -56,8 +62,11 @@ def test_live_beam_start_stop_restart_exit(exe):
         shot = screenshot(os.path.abspath("running.png"))
         in_beam = colours_in(shot, beam)
         expect(in_beam.get(TEAL, 0) >= 600, f"no teal centre cross in the frame ({in_beam.get(TEAL, 0)} pixels)")
-        bright = sum(n for c, n in in_beam.items() if min(c) >= 200)
-        expect(bright > 50, "no bright beam spot in the frame")
+        # The simulated beam peaks near 170 grey levels over a dark level of
+        # about 10: its core is hundreds of grey pixels far above the dark.
+        in_frame = colours_in(shot, beam, client=(640, 480))
+        spot = sum(n for c, n in in_frame.items() if c[0] == c[1] == c[2] and c[0] >= 100)
+        expect(spot > 500, f"no bright beam spot in the frame ({spot} pixels)")
         in_x = colours_in(shot, along_x)
         expect(in_x.get(GREEN_TEXT, 0) > 50, "no readings text in the x plot")
         expect(in_x.get(WHITE, 0) > 300, "no white profile in the x plot")
