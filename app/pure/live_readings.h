@@ -37,7 +37,7 @@ double CameraFps(const RateWindow& window, double nowMs);
 // ---- the text ----
 
 constexpr int kReadingsLines = 7;
-constexpr int kReadingsLineChars = 41;   // 40 cells of the bitmap font fit 320 pixels
+constexpr int kReadingsLineChars = 40;   // 39 cells and the end: a 40th would wrap the 320-pixel line
 
 struct ReadingsText {
   char lines[kReadingsLines][kReadingsLineChars];

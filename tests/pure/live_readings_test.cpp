@@ -106,12 +106,12 @@ TEST(ReadingsText, SaturationAndStatuses) {
     shown = Lines(FormatReadings(30, 30, s, 5.2));
     EXPECT_EQ(c.last, shown.substr(shown.rfind('\n', shown.size() - 2) + 1)) << shown;
   }
-  // Every line fits the window's 40 cells.
+  // Every line fits the window without wrapping.
   r.xc = r.yc = -99999.999;
   r.major = r.minor = 99999.999;
   r.angle = -89.99;
   const ReadingsText t = FormatReadings(9999.9, 9999.9, r, 1e6);
-  for (int i = 0; i < t.count; ++i) EXPECT_LE(std::string(t.lines[i]).size(), 40u) << t.lines[i];
+  for (int i = 0; i < t.count; ++i) EXPECT_LE(std::string(t.lines[i]).size(), 39u) << t.lines[i];
 }
 
 TEST(EllipseMap, FillsTheAreaAndTurnsAsTheScreenShows) {
