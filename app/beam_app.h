@@ -3,6 +3,11 @@
 #pragma once
 
 #include "app/pure/beam_analysis.h"
+#include "app/beam_options.h"
+#include "app/pure/live_readings.h"
+
+#include <cstdio>
+#include <string>
 
 struct vgr_FrameView;  // capture/capture.h
 
@@ -35,3 +40,48 @@ FrameHandOver TakeAndMeasureFrame(BeamRun* run, BeamRun* before, vgr_FrameView* 
 // The Save button: stores the frame in image 0 and the pass's readings and
 // profiles under a name from the local time.
 void SaveMeasurement(const BeamRun& run);
+
+// ---- beside the specification's layout: the readings window and log ----
+
+// The readings window: image 3, 32-bit, at (960, 0) from the work area's corner.
+enum : int { kReadingsImage = 3, kReadingsX = 960, kReadingsWidth = 320, kReadingsHeight = 240 };
+constexpr uint32_t kColourAlert = 0x00FF0000;      // the saturation warning
+constexpr uint32_t kColourMapOutline = 0x00FFFFFF;
+constexpr uint32_t kColourMapMajor = 0x00FFFF00;
+constexpr uint32_t kColourMapMinor = 0x0000FFFF;
+// Redrawn at most about 15 times a second: every other frame at 30 per second.
+constexpr double kReadingsRedrawMs = 60.0;
+// The readings log is flushed at least this often while lines come.
+constexpr double kLogFlushMs = 1000.0;
+
+// Creates the readings window (the set-up calls it after images 0 to 2);
+// the image current before stays current.
+void CreateReadingsWindow();
+// True while the window the set-up made is still image 3 as it was made:
+// closing it (or the image re-made otherwise) stops its updates for good.
+bool ReadingsWindowOpen();
+
+// One run's live readings: the ISO analysis of every frame, the frame rates,
+// the readings window and the readings log.
+struct LiveReadings {
+  RateWindow rates;
+  IsoResult iso;
+  bool analysed = false;       // iso belongs to the frame of this pass
+  double lastDrawMs = -1e300;
+  FILE* log = nullptr;
+  bool logWithUm = false;
+  double lastFlushMs = 0;
+  bool logPending = false;     // lines written since the last flush
+};
+// At Start: opens the readings log (a file that cannot be opened is said on
+// the console, and the run goes on without it).
+void LiveReadingsStart(LiveReadings* live);
+// A frame was measured: its ISO analysis, with the run's correction table
+// when it is on (before the pass's buttons may change it).
+void LiveReadingsAnalyse(LiveReadings* live, const BeamRun& run, const vgr_FrameView& frame);
+// The pass is done: the log's line and, when due, the readings window.
+void LiveReadingsShow(LiveReadings* live, const BeamRun& run, const vgr_FrameView& frame);
+// A pass without a frame: flushes the log when due.
+void LiveReadingsQuiet(LiveReadings* live);
+// At Stop: flushes and closes the log.
+void LiveReadingsStop(LiveReadings* live);

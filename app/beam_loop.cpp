@@ -154,9 +154,9 @@ void FinishPass(BeamRun* run, int previous_dx, int previous_dy) {
   image0 = PixelsOf(0, kBeamWidth, kBeamHeight);
   if (image0) DrawCentreCross(image0, run->cx, run->cy);
   // Every image window in use; 1 and 2 are still marked unless a dialogue
-  // painted them meanwhile.
+  // painted them meanwhile. The readings window is marked when it is redrawn.
   for (unsigned n = 0; n < 256; ++n)
-    if (pumped || (n != 1 && n != 2)) InvalidateImage(n);
+    if ((pumped || (n != 1 && n != 2)) && !(n == kReadingsImage && ReadingsWindowOpen())) InvalidateImage(n);
 }
 
 // While no frame comes the loop still looks at the graph's events this often,
@@ -215,6 +215,8 @@ void VNX_ApplicationMain() {
   VNX_Printf("exposure: %lf mode: %d\n", e, mode);
 
   FILE* timing = OpenFrameTimingLog();
+  std::unique_ptr<LiveReadings> live(new LiveReadings);
+  LiveReadingsStart(live.get());
   CameraWatch watch;
   CameraWatchStart(&watch, GetTickCount());
   int analysed = 0;
@@ -229,7 +231,9 @@ void VNX_ApplicationMain() {
       VNX_Printf("camera: frame of %ld bytes, expected %ld\n", long(frame.bytes), long(kFrameBytes));
     if (handed == FrameHandOver::kMeasured) {
       if (beam_test_observer) beam_test_observer(*before, PixelsOf(0, kBeamWidth, kBeamHeight));
+      LiveReadingsAnalyse(live.get(), *run, frame);
       FinishPass(run.get(), previous_dx, previous_dy);
+      LiveReadingsShow(live.get(), *run, frame);
       if (timing) LogFrameTiming(timing, frame.copiedAt);
       ++analysed;
     } else if (handed == FrameHandOver::kNothing) {
@@ -241,6 +245,7 @@ void VNX_ApplicationMain() {
         break;
       }
       Say(CameraWatchQuiet(&watch, now));
+      LiveReadingsQuiet(live.get());
       // Sleep until the next frame, a message, Stop or a request; the time-out
       // is the stall watch. Woken by a frame, take it at once: the messages
       // are pumped right after its pass.
@@ -250,6 +255,7 @@ void VNX_ApplicationMain() {
     if (beam_test_frame_limit > 0 && analysed >= beam_test_frame_limit) break;
   }
   if (timing) std::fclose(timing);
+  LiveReadingsStop(live.get());
 
   vgr_Close();
   VNX_Printf("stopped\n");

@@ -68,10 +68,12 @@ bool WriteProfile(FILE* f, const uint32_t* profile, int count) {
 
 // The line beam-analyze writes for the saved BMP: the frame as image 0 holds
 // it, with the run's correction table when it is on (and then its exponent in
-// the gc column, so `beam-analyze --gc EXPONENT` reproduces the line).
+// the gc column, so `beam-analyze --gc EXPONENT` reproduces the line), and
+// with the pixel size the diameters in micrometres (`--pixel-size`).
 bool WriteIsoLine(FILE* f, const std::string& bmp_name, const uint32_t* frame, const BeamRun& run) {
   const uint8_t* table = run.gcOn ? run.gcTable : nullptr;
   const double* gc = run.gcOn ? &run.gc : nullptr;
+  const double* um = beam_pixel_size_um > 0 ? &beam_pixel_size_um : nullptr;
   const FrameReadings readings = MeasureFrameReadings(frame, kBeamWidth, kBeamHeight, kBeamWidth, table);
   IsoFrame iso_frame;
   iso_frame.pixels = frame;
@@ -81,8 +83,8 @@ bool WriteIsoLine(FILE* f, const std::string& bmp_name, const uint32_t* frame, c
   iso_frame.table = table;
   IsoWorkspace work;
   const IsoResult iso = IsoAnalyse(iso_frame, &work);
-  return fprintf(f, "%s\n%s\n", AnalysisCsvHeader(gc != nullptr).c_str(),
-                 AnalysisCsvLine(bmp_name, kBeamWidth, kBeamHeight, readings, iso, gc).c_str()) >= 0;
+  return fprintf(f, "%s\n%s\n", AnalysisCsvHeader(gc != nullptr, um != nullptr).c_str(),
+                 AnalysisCsvLine(bmp_name, kBeamWidth, kBeamHeight, readings, iso, gc, um).c_str()) >= 0;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The application's set-up: three images, the console and the four buttons,
-// and the key guide. Runs once on the worker thread at start-up.
+// The application's set-up: three images and the readings window, the
+// console and the four buttons, and the key guide. Runs once on the worker thread at start-up.
 #include "core/platform.h"
 
 #include "app/beam_app.h"
@@ -12,6 +12,7 @@ void VNX_ApplicationSetup() {
   VNX_CreateImage(0, "beam cross-section", 0, 0, kBeamWidth, kBeamHeight, 100);
   VNX_CreateImage(1, "along x", 0, kBeamImageY, kBeamWidth, kPlotDepth, 100);
   VNX_CreateImage(2, "along y", kBeamRightX, 0, kPlotDepth, kBeamHeight, 100);
+  CreateReadingsWindow();  // beside them; image 2 stays the current image
 
   VNX_OpenTextWindow(0, kBeamRightX, kBeamImageY, kBeamConsoleWidth, kBeamConsoleHeight);
 

@@ -3,6 +3,8 @@
 #include "core/vornix_core.h"
 
 #include "capture/capture.h"
+// After the capture headers: <string> before them turns swprintf into strsafe's deprecation.
+#include "app/beam_options.h"
 
 #include <cwchar>
 
@@ -38,5 +40,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   }
   if (argv) LocalFree(argv);
   if (!ok) return 2;
+  // The profiler's own options (the readings log, the pixel size).
+  if (!BeamTakeCommandLine()) return 2;
   return VnxEntry(instance);
 }

@@ -1,12 +1,13 @@
 // beam-analyze: the profiler's readings and the second-moment (ISO) analysis
 // of image files, as CSV on standard output, for scripts and spreadsheets.
-//   beam-analyze [--gc EXPONENT] FILE...
+//   beam-analyze [--gc EXPONENT] [--pixel-size MICROMETRES] FILE...
 // Exit code 0 when every file was analysed, 1 when any could not be, 2 for a
 // usage error. Image files are read through GDI+ (BMP, PNG, JPEG, GIF, TIFF).
 #include "core/platform.h"
 
 #include "app/pure/analysis_csv.h"
 #include "app/pure/beam_analysis.h"
+#include "app/pure/beam_options.h"
 #include "app/pure/frame_readings.h"
 #include "app/pure/iso_analysis.h"
 
@@ -19,12 +20,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: beam-analyze [--gc EXPONENT] FILE...\n"
+    "usage: beam-analyze [--gc EXPONENT] [--pixel-size MICROMETRES] FILE...\n"
     "Writes the beam readings of each image file as CSV to standard output:\n"
     "the profiler's max, min, cx, cy, dx, dy and the ISO 11146 centroid,\n"
     "D4-sigma diameters, angle and ellipticity, and the saturated share.\n"
     "  --gc EXPONENT  apply the gamma-correction table of this exponent\n"
     "                 (0.05 to 20) first, as the gc on/off button does\n"
+    "  --pixel-size MICROMETRES  the camera's pixel size (above 0): adds the\n"
+    "                 diameters in micrometres, d4s_major_um and d4s_minor_um\n"
     "Exit code: 0 all files analysed, 1 some could not be, 2 usage error.\n";
 
 int Usage(const char* problem) {
@@ -107,6 +110,8 @@ bool ParseExponent(const wchar_t* text, double* gc) {
 int wmain(int argc, wchar_t** argv) {
   double gc = 0;
   bool with_gc = false;
+  double pixel_um = 0;
+  bool with_um = false;
   std::vector<const wchar_t*> files;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
@@ -123,6 +128,15 @@ int wmain(int argc, wchar_t** argv) {
     } else if (options && std::wcsncmp(a, L"--gc=", 5) == 0) {
       if (!ParseExponent(a + 5, &gc)) return Usage("--gc needs an exponent from 0.05 to 20");
       with_gc = true;
+    } else if (options && std::wcscmp(a, L"--pixel-size") == 0) {
+      if (i + 1 >= argc || !ParsePixelSize(argv[i + 1], &pixel_um))
+        return Usage("--pixel-size needs the pixel size in micrometres, a number above 0");
+      with_um = true;
+      ++i;
+    } else if (options && std::wcsncmp(a, L"--pixel-size=", 13) == 0) {
+      if (!ParsePixelSize(a + 13, &pixel_um))
+        return Usage("--pixel-size needs the pixel size in micrometres, a number above 0");
+      with_um = true;
     } else if (options && a[0] == L'-' && a[1] != 0) {
       return Usage(("unknown option " + Narrow(a)).c_str());
     } else {
@@ -134,6 +148,7 @@ int wmain(int argc, wchar_t** argv) {
   uint8_t table[256];
   if (with_gc) BuildGcTable(gc, table);
   const double* gc_column = with_gc ? &gc : nullptr;
+  const double* um_columns = with_um ? &pixel_um : nullptr;
 
   Gdiplus::GdiplusStartupInput input;
   ULONG_PTR token = 0;
@@ -141,14 +156,14 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "beam-analyze: the imaging library (GDI+) did not start\n");
     return 1;
   }
-  std::printf("%s\n", AnalysisCsvHeader(with_gc).c_str());
+  std::printf("%s\n", AnalysisCsvHeader(with_gc, with_um).c_str());
   int failed = 0;
   IsoWorkspace work;
   for (const wchar_t* file : files) {
     const std::string name = Narrow(file);
     Picture p = Load(file);
     if (p.failure) {
-      std::printf("%s\n", AnalysisCsvFailure(name, p.failure, gc_column).c_str());
+      std::printf("%s\n", AnalysisCsvFailure(name, p.failure, gc_column, um_columns).c_str());
       ++failed;
       continue;
     }
@@ -161,7 +176,7 @@ int wmain(int argc, wchar_t** argv) {
     frame.stride = p.width;
     frame.table = t;
     const IsoResult iso = IsoAnalyse(frame, &work);
-    std::printf("%s\n", AnalysisCsvLine(name, p.width, p.height, readings, iso, gc_column).c_str());
+    std::printf("%s\n", AnalysisCsvLine(name, p.width, p.height, readings, iso, gc_column, um_columns).c_str());
     std::fflush(stdout);
   }
   Gdiplus::GdiplusShutdown(token);

@@ -40,17 +40,22 @@ std::string CsvField(const std::string& text) {
   return out + "\"";
 }
 
-std::string AnalysisCsvHeader(bool with_gc) {
-  std::string h =
-      "file,width,height,max,min,cx,cy,dx,dy,xc,yc,d4s_major,d4s_minor,angle_deg,ellipticity,saturated_pct,status";
+std::string AnalysisCsvReadingsHeader() {
+  return "max,min,cx,cy,dx,dy,xc,yc,d4s_major,d4s_minor,angle_deg,ellipticity,saturated_pct";
+}
+
+std::string AnalysisCsvMicrometresHeader() { return "d4s_major_um,d4s_minor_um"; }
+
+std::string AnalysisCsvHeader(bool with_gc, bool with_um) {
+  std::string h = "file,width,height," + AnalysisCsvReadingsHeader() + ",status";
+  if (with_um) h += "," + AnalysisCsvMicrometresHeader();
   return with_gc ? h + ",gc" : h;
 }
 
-std::string AnalysisCsvLine(const std::string& file, int width, int height, const FrameReadings& r,
-                            const IsoResult& iso, const double* gc) {
+std::string AnalysisCsvReadings(const FrameReadings& r, const IsoResult& iso) {
   char head[160];
-  std::snprintf(head, sizeof head, ",%d,%d,%d,%d,%d,%d,%d,%d,", width, height, r.max, r.min, r.cx, r.cy, r.dx, r.dy);
-  std::string line = CsvField(file) + head;
+  std::snprintf(head, sizeof head, "%d,%d,%d,%d,%d,%d,", r.max, r.min, r.cx, r.cy, r.dx, r.dy);
+  std::string line = head;
   if (IsoHasShape(iso.status)) {
     line += Fixed(iso.xc, 2) + "," + Fixed(iso.yc, 2) + "," + Fixed(iso.major, 2) + "," + Fixed(iso.minor, 2) + "," +
             Fixed(iso.angle, 2) + "," + Fixed(iso.ellipticity, 4) + ",";
@@ -59,10 +64,24 @@ std::string AnalysisCsvLine(const std::string& file, int width, int height, cons
   }
   // The saturated share belongs to the frame; only a frame the analysis refused has none.
   const bool refused = iso.status == IsoStatus::kEmptyFrame || iso.status == IsoStatus::kTooLarge;
-  line += (refused ? std::string() : Fixed(iso.saturatedPercent, 3)) + "," + IsoStatusText(iso.status);
+  return line + (refused ? std::string() : Fixed(iso.saturatedPercent, 3));
+}
+
+std::string AnalysisCsvMicrometres(const IsoResult& iso, double pixel_um) {
+  if (!IsoHasShape(iso.status)) return ",";
+  return Fixed(iso.major * pixel_um, 2) + "," + Fixed(iso.minor * pixel_um, 2);
+}
+
+std::string AnalysisCsvLine(const std::string& file, int width, int height, const FrameReadings& r,
+                            const IsoResult& iso, const double* gc, const double* pixel_um) {
+  char size[40];
+  std::snprintf(size, sizeof size, ",%d,%d,", width, height);
+  std::string line = CsvField(file) + size + AnalysisCsvReadings(r, iso) + "," + IsoStatusText(iso.status);
+  if (pixel_um) line += "," + AnalysisCsvMicrometres(iso, *pixel_um);
   return line + GcColumn(gc);
 }
 
-std::string AnalysisCsvFailure(const std::string& file, const char* reason, const double* gc) {
-  return CsvField(file) + ",,,,,,,,,,,,,,,," + reason + GcColumn(gc);
+std::string AnalysisCsvFailure(const std::string& file, const char* reason, const double* gc,
+                               const double* pixel_um) {
+  return CsvField(file) + ",,,,,,,,,,,,,,,," + reason + (pixel_um ? ",," : "") + GcColumn(gc);
 }

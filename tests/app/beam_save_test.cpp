@@ -101,7 +101,7 @@ std::string ExpectedReadings(const BeamRun& s) {
 
 // The _iso.csv of a frame saved as `bmp`, by the plain analysis, with the
 // correction table and its exponent when the run had it on.
-std::string ExpectedIsoFile(const std::string& bmp, const Pass& p) {
+std::string ExpectedIsoFile(const std::string& bmp, const Pass& p, const double* um = nullptr) {
   const uint8_t* table = p.state.gcOn ? p.state.gcTable : nullptr;
   const double* gc = p.state.gcOn ? &p.state.gc : nullptr;
   IsoFrame f;
@@ -111,7 +111,8 @@ std::string ExpectedIsoFile(const std::string& bmp, const Pass& p) {
   f.stride = 640;
   f.table = table;
   const FrameReadings r = MeasureFrameReadings(p.frame.data(), 640, 480, 640, table);
-  return AnalysisCsvHeader(gc != nullptr) + "\r\n" + AnalysisCsvLine(bmp, 640, 480, r, IsoAnalyseReference(f), gc) + "\r\n";
+  return AnalysisCsvHeader(gc != nullptr, um != nullptr) + "\r\n" +
+         AnalysisCsvLine(bmp, 640, 480, r, IsoAnalyseReference(f), gc, um) + "\r\n";
 }
 
 std::string ExpectedProfile(const uint32_t* profile, int count) {
@@ -261,6 +262,26 @@ TEST_F(BeamSave, TheIsoLineCarriesTheCorrectionWhenItIsOn) {
   EXPECT_EQ(0u, iso.find(AnalysisCsvHeader(true) + "\r\n")) << iso;
   EXPECT_NE(std::string::npos, iso.find(",ok,2.2\r\n")) << iso;
   EXPECT_EQ(0u, ReadFile(base + ".txt").find("gc on\r\n"));
+}
+
+// With a pixel size, the line is the one of `beam-analyze --pixel-size 5.2 --gc 2.2`:
+// the diameters in micrometres before the gc column.
+TEST_F(BeamSave, TheIsoLineCarriesMicrometresWithAPixelSize) {
+  beam_pixel_size_um = 5.2;
+  g_script = [&](int pass) {
+    if (pass == 0) PressButton(kButtonCorrection);
+    if (pass == 1) PressSave();
+  };
+  std::string console = RunMain(3);
+  beam_pixel_size_um = 0;
+  std::string base = SavedName(console);
+  ASSERT_FALSE(base.empty()) << console;
+  const double um = 5.2;
+  const std::string iso = ReadFile(base + "_iso.csv");
+  EXPECT_EQ(ExpectedIsoFile(base + ".bmp", g_passes[2], &um), iso);
+  // The header names the micrometre columns before gc; the four other files are as without it.
+  EXPECT_NE(std::string::npos, iso.find(",status,d4s_major_um,d4s_minor_um,gc\r\n")) << iso;
+  EXPECT_EQ(ExpectedReadings(Measured(g_passes[2])), ReadFile(base + ".txt"));
 }
 
 TEST_F(BeamSave, FirstFrameAfterStartGivesTheCentreAndGammaOff) {

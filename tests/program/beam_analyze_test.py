@@ -45,11 +45,52 @@ def test_files_it_cannot_read(exe):
 
 
 def test_usage_errors(exe):
-    for args in [(), ("--gc",), ("--gc", "0.01", "a.bmp"), ("--gc", "two", "a.bmp"), ("--bogus", "a.bmp")]:
+    for args in [(), ("--gc",), ("--gc", "0.01", "a.bmp"), ("--gc", "two", "a.bmp"), ("--bogus", "a.bmp"),
+                 ("--pixel-size", "0", "a.bmp"), ("--pixel-size", "-5.2", "a.bmp"), ("--pixel-size=abc", "a.bmp"),
+                 ("a.bmp", "--pixel-size")]:
         code, out, err = analyze(exe, *args)
         expect(code == 2, f"exit code {code} for {args}")
         expect(out == [], f"output {out} for {args}")
         expect("usage: beam-analyze" in err, f"no usage text for {args}: {err!r}")
+
+
+def write_spot_bmp(name, width=32, height=24):
+    """A 24-bit BMP of a Gaussian spot, 1/e^2 radii 6 x 3 pixels, on a dark background."""
+    import math
+    import struct
+    row_bytes = (width * 3 + 3) // 4 * 4
+    pixels = bytearray()
+    for y in reversed(range(height)):   # bottom-up rows
+        row = bytearray()
+        for x in range(width):
+            v = int(5 + 200 * math.exp(-2 * ((x - 15.5) ** 2 / 36 + (y - 11.5) ** 2 / 9)))
+            row += bytes((v, v, v))
+        pixels += row + bytes(row_bytes - len(row))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    with open(name, "wb") as f:
+        f.write(header + info + pixels)
+
+
+def test_pixel_size_adds_micrometres(exe):
+    write_spot_bmp("spot.bmp")
+    code, plain, err = analyze(exe, "spot.bmp", cwd=os.getcwd())
+    expect(code == 0, f"exit code {code}: {err}")
+    code, out, err = analyze(exe, "--pixel-size", "5.2", "spot.bmp", cwd=os.getcwd())
+    expect(code == 0, f"exit code {code}: {err}")
+    expect(out[0] == HEADER + ",d4s_major_um,d4s_minor_um", f"header {out[:1]}")
+    row, plain_row = rows(out)[0], rows(plain)[0]
+    expect(row["status"] == "ok", f"line {out[1]}")
+    for axis in ("d4s_major", "d4s_minor"):
+        expect(row[axis] == plain_row[axis], f"{axis}: {row[axis]} against {plain_row[axis]}")
+        um = float(row[axis + "_um"])  # from the unrounded diameter
+        expect(abs(um - 5.2 * float(row[axis])) <= 0.031, f"{axis}_um {um} for {row[axis]} pixels")
+    # Before the gc column; a file that gave no frame keeps every column.
+    code, missing, _ = analyze(exe, "--gc", "2.2", "--pixel-size=5.2", "missing.bmp", cwd=os.getcwd())
+    expect(code == 1, f"exit code {code} with a missing file")
+    expect(missing == [HEADER + ",d4s_major_um,d4s_minor_um,gc", "missing.bmp,,,,,,,,,,,,,,,,file not found,,,2.2"],
+           f"{missing}")
+    print(f"  {out[1]}")
 
 
 def test_real_camera_images(exe):
@@ -125,4 +166,5 @@ def test_saved_frame_reproduced(exe):
 
 
 if __name__ == "__main__":
-    main([test_files_it_cannot_read, test_usage_errors, test_real_camera_images, test_saved_frame_reproduced])
+    main([test_files_it_cannot_read, test_usage_errors, test_pixel_size_adds_micrometres, test_real_camera_images,
+          test_saved_frame_reproduced])

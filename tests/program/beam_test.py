@@ -117,5 +117,19 @@ def test_an_unknown_camera_fault_is_refused_with_code_2(exe):
             p.kill()
 
 
+def test_bad_profiler_options_are_refused_with_code_2(exe):
+    for args in (["--pixel-size", "0"], ["--pixel-size=abc"], ["--log-readings"]):
+        p = Program(exe, "--simulated-camera", *args, cwd=os.getcwd())
+        try:
+            box = wait_for_window("^VORNIX$", timeout=30)[0]
+            expect(not windows_named(MAIN), f"{args}: the main window opened")
+            key(box, "Return", focus_at=(10, 10))
+            code = p.wait(30)
+            expect(code == 2, f"{args}: exit code {code}")
+        finally:
+            p.kill()
+
+
 if __name__ == "__main__":
-    main([test_live_beam_start_stop_restart_exit, test_an_unknown_camera_fault_is_refused_with_code_2])
+    main([test_live_beam_start_stop_restart_exit, test_an_unknown_camera_fault_is_refused_with_code_2,
+          test_bad_profiler_options_are_refused_with_code_2])

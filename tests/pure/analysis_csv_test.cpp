@@ -87,3 +87,22 @@ TEST(AnalysisCsv, ExponentsReadBackAsTheSameNumber) {
   EXPECT_EQ("2.2", ShortestDecimal(2.2));
   EXPECT_EQ("20", ShortestDecimal(20.0));
 }
+
+TEST(AnalysisCsv, MicrometreColumnsComeAfterTheStatusAndBeforeGc) {
+  EXPECT_EQ(AnalysisCsvHeader(false) + ",d4s_major_um,d4s_minor_um", AnalysisCsvHeader(false, true));
+  EXPECT_EQ(AnalysisCsvHeader(false) + ",d4s_major_um,d4s_minor_um,gc", AnalysisCsvHeader(true, true));
+  const double um = 5.2, gc = 2.2;
+  // 139.2049 x 5.2 = 723.86548, 69.6 x 5.2 = 361.92
+  EXPECT_EQ("a.bmp,640,480,201,9,320,240,82,41,320.46,239.99,139.20,69.60,0.00,0.5000,0.013,ok,723.87,361.92",
+            AnalysisCsvLine("a.bmp", 640, 480, Readings(), Sample(), nullptr, &um));
+  EXPECT_EQ("a.bmp,640,480,201,9,320,240,82,41,320.46,239.99,139.20,69.60,0.00,0.5000,0.013,ok,723.87,361.92,2.2",
+            AnalysisCsvLine("a.bmp", 640, 480, Readings(), Sample(), &gc, &um));
+  IsoResult none = Sample();
+  none.status = IsoStatus::kNoBeam;
+  const std::string no_beam = AnalysisCsvLine("f", 8, 6, Readings(), none, &gc, &um);
+  EXPECT_EQ("f,8,6,201,9,320,240,82,41,,,,,,,0.013,no beam,,,2.2", no_beam);
+  EXPECT_EQ(Fields(AnalysisCsvHeader(true, true)), Fields(no_beam));
+  const std::string failed = AnalysisCsvFailure("x", "file not found", &gc, &um);
+  EXPECT_EQ("x,,,,,,,,,,,,,,,,file not found,,,2.2", failed);
+  EXPECT_EQ(Fields(AnalysisCsvHeader(true, true)), Fields(failed));
+}

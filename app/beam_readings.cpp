@@ -1,0 +1,167 @@
+// The live readings beside the specification's windows: the ISO analysis of
+// every frame, the readings window (image 3) with the frame rates, the
+// saturation warning, the ISO readings and the D4-sigma ellipse map, and the
+// readings log. The numbers, lines and map are made in app/pure/.
+#include "core/platform.h"
+
+#include "app/beam_app.h"
+#include "app/pure/readings_log.h"
+#include "capture/capture.h"
+#include "core/vornix_core.h"
+#include "image/image.h"
+#include "imgproc/imgproc.h"
+#include "text/text_window.h"
+
+#include <cstdio>
+
+namespace {
+
+HWND readings_window = nullptr;   // the window the set-up made; worker thread only
+
+// The fast analysis keeps its memory from frame to frame and run to run.
+IsoWorkspace& Workspace() {
+  static IsoWorkspace work;
+  return work;
+}
+
+double NowMs() {
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return double(now.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+std::string LogName() {
+  char name[MAX_PATH * 2];
+  WideToAnsi(beam_log_readings.c_str(), name, int(sizeof name));
+  return name;
+}
+
+void CloseLog(LiveReadings* live) {
+  if (!live->log) return;
+  const bool failed = std::fflush(live->log) != 0 || std::ferror(live->log);
+  std::fclose(live->log);
+  live->log = nullptr;
+  if (failed) VNX_Printf("readings log: cannot write %s\n", LogName().c_str());
+}
+
+void FlushLog(LiveReadings* live, double now) {
+  if (live->log && live->logPending) {
+    if (std::fflush(live->log) != 0 || std::ferror(live->log)) {
+      CloseLog(live);   // says so; the run goes on without the log
+      return;
+    }
+  }
+  live->logPending = false;
+  live->lastFlushMs = now;
+}
+
+void WriteLogLine(LiveReadings* live, const BeamRun& run, uint32_t frame_number, double now) {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  const LogTime time = {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+  FrameReadings readings;
+  readings.max = run.max;
+  readings.min = run.min;
+  readings.cx = run.cx;
+  readings.cy = run.cy;
+  readings.dx = run.dx;
+  readings.dy = run.dy;
+  const std::string line = ReadingsLogLine(time, frame_number, readings, live->iso, beam_pixel_size_um);
+  std::fprintf(live->log, "%s\n", line.c_str());
+  live->logPending = true;
+  if (now - live->lastFlushMs >= kLogFlushMs) FlushLog(live, now);
+}
+
+void DrawReadingsWindow(const ReadingsText& text, const EllipseMap& map) {
+  if (VNX_SelectImage(kReadingsImage) != 0) return;
+  VNX_ClearImage(kReadingsImage);
+  const uint32_t colour = vnx_tc;   // the readings of image 1 keep theirs
+  vnx_tx = 0;
+  vnx_tx0 = 0;
+  vnx_ty = 16;
+  for (int i = 0; i < text.count; ++i) {
+    vnx_tc = text.alert[i] ? kColourAlert : kColourReadings;
+    VNX_ImagePrintf("%s\n", text.lines[i]);
+  }
+  vnx_tc = colour;
+  if (map.drawn) {
+    for (int i = 0; i < kEllipseMapPoints; ++i) {
+      const MapPoint& a = map.outline[i];
+      const MapPoint& b = map.outline[(i + 1) % kEllipseMapPoints];
+      VNX_Line(a.x, a.y, b.x, b.y, kColourMapOutline);
+    }
+    VNX_Line(map.major[0].x, map.major[0].y, map.major[1].x, map.major[1].y, kColourMapMajor);
+    VNX_Line(map.minor[0].x, map.minor[0].y, map.minor[1].x, map.minor[1].y, kColourMapMinor);
+  }
+  VNX_PreviousImage();
+  InvalidateRect(vnx_images[kReadingsImage].window, nullptr, FALSE);
+}
+
+}  // namespace
+
+void CreateReadingsWindow() {
+  if (VNX_CreateImage(kReadingsImage, "readings", kReadingsX, 0, kReadingsWidth, kReadingsHeight, 100) != 0) return;
+  readings_window = vnx_images[kReadingsImage].window;
+  VNX_PreviousImage();
+}
+
+bool ReadingsWindowOpen() {
+  const ImageRecord& r = vnx_images[kReadingsImage];
+  return readings_window && r.in_use && r.window == readings_window && r.bits == 32 && r.width == kReadingsWidth &&
+         r.height == kReadingsHeight;
+}
+
+void LiveReadingsStart(LiveReadings* live) {
+  if (beam_log_readings.empty()) return;
+  FILE* log = _wfopen(beam_log_readings.c_str(), L"at");
+  if (!log) {
+    VNX_Printf("readings log: cannot open %s\n", LogName().c_str());
+    return;
+  }
+  std::setvbuf(log, nullptr, _IOFBF, 1 << 16);
+  // A new (or empty) file gets the header; an existing one is appended to.
+  std::fseek(log, 0, SEEK_END);
+  if (std::ftell(log) == 0) std::fprintf(log, "%s\n", ReadingsLogHeader(beam_pixel_size_um > 0).c_str());
+  live->log = log;
+  live->logPending = true;
+  live->lastFlushMs = NowMs();
+}
+
+void LiveReadingsAnalyse(LiveReadings* live, const BeamRun& run, const vgr_FrameView& frame) {
+  live->analysed = false;
+  if (!live->log && !ReadingsWindowOpen()) return;   // nobody would see it
+  IsoFrame f;
+  f.pixels = reinterpret_cast<const uint32_t*>(frame.pixels);
+  f.width = kBeamWidth;
+  f.height = kBeamHeight;
+  f.stride = kBeamWidth;
+  f.table = run.gcOn ? run.gcTable : nullptr;
+  live->iso = IsoAnalyse(f, &Workspace());
+  live->analysed = true;
+}
+
+void LiveReadingsShow(LiveReadings* live, const BeamRun& run, const vgr_FrameView& frame) {
+  const double now = NowMs();
+  RateWindowAdd(&live->rates, now, frame.sampleTime, frame.sequence);
+  if (!live->analysed) return;
+  if (live->log) WriteLogLine(live, run, frame.sequence, now);
+  if (!ReadingsWindowOpen() || now - live->lastDrawMs < kReadingsRedrawMs) return;
+  live->lastDrawMs = now;
+  const ReadingsText text =
+      FormatReadings(AnalysedFps(live->rates, now), CameraFps(live->rates, now), live->iso, beam_pixel_size_um);
+  EllipseMap map;
+  if (IsoHasShape(live->iso.status)) {
+    const int top = 16 * text.count + 4;
+    map = FitEllipseMap(live->iso.major, live->iso.minor, live->iso.angle, 0, top, kReadingsWidth,
+                        kReadingsHeight - top);
+  }
+  DrawReadingsWindow(text, map);
+}
+
+void LiveReadingsQuiet(LiveReadings* live) {
+  const double now = NowMs();
+  if (live->log && live->logPending && now - live->lastFlushMs >= kLogFlushMs) FlushLog(live, now);
+}
+
+void LiveReadingsStop(LiveReadings* live) { CloseLog(live); }

@@ -1,0 +1,29 @@
+// The profiler's own command-line options (beam.exe), checked before any
+// window opens:
+//   --log-readings FILE.csv     append one CSV line per analysed frame to FILE
+//   --pixel-size MICROMETRES    the camera's pixel pitch: diameters also in um
+// Both also take the form --option=VALUE. The library's options
+// (--simulated-camera, --camera-fault=KIND, --frame-timing=FILE) are read
+// where they act; any argument this parser does not know is left to them.
+// No platform code here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct BeamOptions {
+  std::wstring logReadings;    // empty: no readings log
+  double pixelSizeUm = 0;      // 0: not set
+};
+
+// Largest pixel pitch taken, in micrometres.
+constexpr double kMaxPixelSizeUm = 1.0e6;
+
+// A pixel pitch: a plain decimal number (digits, a point, an exponent) above 0
+// and at most kMaxPixelSizeUm. False for anything else.
+bool ParsePixelSize(const wchar_t* text, double* micrometres);
+
+// Reads the options from args (without the program's name). Answers an empty
+// text when they are all right, else the message for the user, naming the
+// option and its value; *options holds what was read before the fault.
+std::wstring ParseBeamOptions(const std::vector<std::wstring>& args, BeamOptions* options);

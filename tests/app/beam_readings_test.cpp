@@ -1,0 +1,279 @@
+// The readings window and the readings log in-process with the simulated
+// camera: the window the set-up adds, what a redraw shows (the ISO readings of
+// a frame the loop analysed, the saturation warning, the ellipse map), how
+// often it is redrawn, that closing it stops only its updates; the log's
+// header, one line per analysed frame, appending, and a file that cannot be
+// opened.
+#include "core/platform.h"
+
+#include "app/beam_app.h"
+#include "app/pure/analysis_csv.h"
+#include "app/pure/readings_log.h"
+#include "capture/capture.h"
+#include "capture/capture_private.h"
+#include "core/vornix_core.h"
+#include "image/image.h"
+#include "imgproc/pure/bitmap_font.h"
+#include "support/beam_run.h"
+#include "support/test_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Pass {
+  BeamRun state;                  // as the pass found it
+  std::vector<uint32_t> frame;
+  std::vector<uint32_t> readings; // image 3 as the passes before left it
+  double ms;                      // when the pass found its frame
+};
+std::vector<Pass> g_passes;
+std::function<void(int pass)> g_script;
+
+double NowMs() {
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return double(now.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+std::vector<uint32_t> PixelsNow(unsigned n) {
+  const ImageRecord& r = vnx_images[n];
+  if (!r.in_use || r.bits != 32) return {};
+  return std::vector<uint32_t>(vnx_pixels32[n], vnx_pixels32[n] + size_t(r.width) * r.height);
+}
+
+void Observe(const BeamRun& state, const uint32_t* frame) {
+  g_passes.push_back(Pass{state, std::vector<uint32_t>(frame, frame + 640 * 480), PixelsNow(3), NowMs()});
+  if (g_script) g_script(int(g_passes.size()) - 1);
+}
+
+std::string RunFrames(int frames) {
+  g_passes.clear();
+  std::string console = RunMain(frames, Observe);
+  g_script = nullptr;
+  return console;
+}
+
+IsoResult PlainIso(const Pass& p) {
+  IsoFrame f;
+  f.pixels = p.frame.data();
+  f.width = 640;
+  f.height = 480;
+  f.stride = 640;
+  f.table = p.state.gcOn ? p.state.gcTable : nullptr;
+  return IsoAnalyseReference(f);
+}
+
+// Lines 1 and on (the fps line depends on timing) of the window's text for a
+// frame, drawn as the bitmap font draws them, rows 16 .. 16 * count - 1.
+std::vector<uint32_t> TextRows(const ReadingsText& t) {
+  std::vector<uint32_t> img(320 * 240, 0);
+  for (int i = 1; i < t.count; ++i) {
+    int tx = 0;
+    const int ty = 16 + 16 * i;
+    for (const char* c = t.lines[i]; *c; ++c, tx += FONT_CELL_WIDTH) {
+      const uint8_t* glyph = BitmapFontGlyph(static_cast<unsigned char>(*c));
+      if (!glyph) continue;
+      for (int row = 0; row < FONT_CELL_HEIGHT; ++row)
+        for (int col = 0; col < FONT_CELL_WIDTH; ++col)
+          if (glyph[row] & (0x80 >> col))
+            img[(ty - FONT_CELL_HEIGHT + row) * 320 + tx + col] = t.alert[i] ? kColourAlert : kColourReadings;
+    }
+  }
+  return std::vector<uint32_t>(img.begin() + 16 * 320, img.begin() + 16 * t.count * 320);
+}
+
+std::vector<uint32_t> Rows(const std::vector<uint32_t>& img, int from, int to) {
+  return std::vector<uint32_t>(img.begin() + from * 320, img.begin() + to * 320);
+}
+
+int Count(const std::vector<uint32_t>& img, uint32_t colour) {
+  int n = 0;
+  for (uint32_t p : img) n += p == colour;
+  return n;
+}
+
+std::string ReadFile(const std::wstring& name) {
+  std::ifstream in(name.c_str(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+class BeamReadings : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    VnxTestInit();
+    vgr_simulated_camera.store(1);
+    VNX_ApplicationSetup();
+    PumpFor(50);
+  }
+  void SetUp() override {
+    vgr_sim_fault.store(kSimNoFault);
+    beam_log_readings.clear();
+    beam_pixel_size_um = 0;
+  }
+  void TearDown() override {
+    beam_log_readings.clear();
+    beam_pixel_size_um = 0;
+  }
+};
+
+}  // namespace
+
+TEST_F(BeamReadings, SetUpAddsTheReadingsWindowBesideTheLayout) {
+  const ImageRecord& r = vnx_images[3];
+  ASSERT_TRUE(r.in_use);
+  EXPECT_STREQ("readings", r.title);
+  EXPECT_EQ(32u, r.bits);
+  EXPECT_EQ(100, r.zoom);
+  EXPECT_EQ(320, r.width);
+  EXPECT_EQ(240, r.height);
+  RECT work, at;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  GetWindowRect(r.window, &at);
+  EXPECT_EQ(960, at.left - work.left);
+  EXPECT_EQ(0, at.top - work.top);
+  EXPECT_EQ(320, ClientSizeOf(r.window).cx);
+  EXPECT_EQ(240, ClientSizeOf(r.window).cy);
+  EXPECT_EQ(320 * 240, Count(PixelsNow(3), 0)) << "black before Start";
+  EXPECT_EQ(2u, vnx_current_image) << "image 2 stays the set-up's current image";
+  EXPECT_TRUE(ReadingsWindowOpen());
+}
+
+TEST_F(BeamReadings, ARedrawShowsTheReadingsOfAnAnalysedFrameAtMost15TimesASecond) {
+  beam_pixel_size_um = 5.2;
+  const int kFrames = 24;
+  const std::string console = RunFrames(kFrames);
+  ASSERT_EQ(kFrames, int(g_passes.size())) << console;
+  const std::vector<uint32_t> shown = PixelsNow(3);
+
+  // The text below the fps line is that of one of the frames, by the plain analysis.
+  int matching = -1;
+  for (int i = 0; i < kFrames && matching < 0; ++i) {
+    const ReadingsText t = FormatReadings(30, 30, PlainIso(g_passes[i]), 5.2);
+    if (TextRows(t) == Rows(shown, 16, 16 * t.count)) matching = i;
+  }
+  ASSERT_GE(matching, 0) << "the readings match no analysed frame";
+  const ReadingsText t = FormatReadings(30, 30, PlainIso(g_passes[matching]), 5.2);
+  EXPECT_EQ(6, t.count) << "fps, sat, xc yc, D4s in pixels and micrometres, angle";
+  EXPECT_EQ(0, Count(shown, kColourAlert)) << "the simulated beam is not saturated";
+  EXPECT_GT(Count(shown, kColourReadings), 300) << "the fps line too";
+
+  // The map below the text: the outline and both axes.
+  const std::vector<uint32_t> map = Rows(shown, 16 * t.count, 240);
+  EXPECT_GT(Count(map, kColourMapOutline), 200);
+  EXPECT_GT(Count(map, kColourMapMajor), 60);
+  EXPECT_GT(Count(map, kColourMapMinor), 40);
+
+  // Redraws: a redraw changes the window (the readings of each frame differ);
+  // never more than one per 60 ms of the run.
+  int redraws = 0;
+  for (int i = 1; i < kFrames; ++i) redraws += g_passes[i].readings != g_passes[i - 1].readings;
+  const double span = g_passes[kFrames - 1].ms - g_passes[0].ms;
+  EXPECT_GE(redraws, 1);
+  EXPECT_LE(redraws, int(span / 60.0) + 1) << "over " << span << " ms";
+  EXPECT_LT(redraws, kFrames - 1) << "not every frame";
+}
+
+TEST_F(BeamReadings, SaturatedFramesTurnTheLineRed) {
+  const long exposure = vgr_sim_exposure.load();
+  vgr_sim_exposure.store(-1);   // 32 times the light: the beam's centre at 255
+  const std::string console = RunFrames(8);
+  vgr_sim_exposure.store(exposure);
+  ASSERT_EQ(8u, g_passes.size()) << console;
+  const std::vector<uint32_t> sat_line = Rows(PixelsNow(3), 18, 32);
+  EXPECT_GT(Count(sat_line, kColourAlert), 100) << "SATURATED in red";
+  EXPECT_EQ(0, Count(sat_line, kColourReadings));
+  EXPECT_GT(PlainIso(g_passes.back()).saturatedPercent, 0);
+}
+
+TEST_F(BeamReadings, TheLogHasALinePerAnalysedFrameAndASecondRunAppends) {
+  const std::wstring name = L"readings_test_log.csv";
+  DeleteFileW(name.c_str());
+  beam_log_readings = name;
+  RunFrames(8);
+  ASSERT_EQ(8u, g_passes.size());
+  std::vector<std::string> lines = Lines(ReadFile(name));
+  ASSERT_EQ(9u, lines.size());
+  EXPECT_EQ(ReadingsLogHeader(false), lines[0]);
+  long last = 0;
+  for (int i = 0; i < 8; ++i) {
+    const std::string& line = lines[1 + i];
+    // time with milliseconds, the frame's number, then beam-analyze's columns
+    ASSERT_EQ(',', line[23]) << line;
+    const long frame = std::stol(line.substr(24));
+    EXPECT_GT(frame, last) << line;
+    last = frame;
+    if (i + 1 < 8) {  // the readings as the pass left them: the next pass found them
+      const BeamRun& after = g_passes[i + 1].state;
+      FrameReadings r;
+      r.max = after.max, r.min = after.min, r.cx = after.cx, r.cy = after.cy, r.dx = after.dx, r.dy = after.dy;
+      const std::string columns = line.substr(line.find(',', 24) + 1);
+      EXPECT_EQ(AnalysisCsvReadings(r, PlainIso(g_passes[i])), columns);
+    }
+  }
+
+  // A second run appends: no second header.
+  RunFrames(5);
+  lines = Lines(ReadFile(name));
+  ASSERT_EQ(14u, lines.size());
+  EXPECT_EQ(ReadingsLogHeader(false), lines[0]);
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_NE(lines[0], lines[i]);
+}
+
+TEST_F(BeamReadings, TheLogCarriesMicrometresWithAPixelSize) {
+  const std::wstring name = L"readings_test_um.csv";
+  DeleteFileW(name.c_str());
+  beam_log_readings = name;
+  beam_pixel_size_um = 2.5;
+  RunFrames(3);
+  const std::vector<std::string> lines = Lines(ReadFile(name));
+  ASSERT_EQ(4u, lines.size());
+  EXPECT_EQ(ReadingsLogHeader(true), lines[0]);
+  const IsoResult iso = PlainIso(g_passes[0]);
+  const std::string um = "," + AnalysisCsvMicrometres(iso, 2.5);
+  EXPECT_EQ(um, lines[1].substr(lines[1].size() - um.size())) << lines[1];
+}
+
+TEST_F(BeamReadings, ALogThatCannotBeOpenedIsSaidAndTheRunGoesOn) {
+  beam_log_readings = L"no such folder\\readings.csv";
+  const std::string console = RunFrames(4);
+  EXPECT_EQ(4u, g_passes.size());
+  EXPECT_NE(std::string::npos, console.find("readings log: cannot open no such folder\\readings.csv\n")) << console;
+  EXPECT_NE(std::string::npos, console.find("stopped\n")) << console;
+}
+
+// Last: the readings window is gone afterwards.
+TEST_F(BeamReadings, ClosingTheWindowStopsOnlyItsUpdates) {
+  g_script = [](int pass) {
+    if (pass == 2) SendMessageW(vnx_images[3].window, WM_CLOSE, 0, 0);
+    // An image the user makes under the same number, of the same size, is not the readings window.
+    if (pass == 3) VNX_CreateImage(3, "mine", 0, 300, 320, 240, 100);
+  };
+  const std::string console = RunFrames(10);
+  ASSERT_EQ(10u, g_passes.size()) << console;
+  EXPECT_FALSE(ReadingsWindowOpen());
+  ASSERT_TRUE(vnx_images[3].in_use);
+  EXPECT_STREQ("mine", vnx_images[3].title);
+  EXPECT_EQ(320 * 240, Count(PixelsNow(3), 0)) << "the new image 3 is left alone";
+  // The specification's windows go on.
+  EXPECT_GT(640 * 300 - Count(PixelsNow(1), 0), 100);
+  EXPECT_NE(g_passes[9].frame, g_passes[5].frame);
+  VNX_DestroyImage(3);
+}
