@@ -18,6 +18,7 @@
 //  26 the sample grabber filter cannot be created
 //  27 GetFormat failed, or gave a type without a video info header
 //  28 the frame buffer cannot be allocated
+//  30 a replay is set and its path holds no readable picture
 // Slots 1 to 7 exist in the table, but only slot 0 can be opened: opening
 // another slot answers 29.
 #pragma once
@@ -112,6 +113,20 @@ extern std::atomic<int> vgr_simulated_camera;
 int vgr_SetCameraFault(const char* kind);
 // The accepted kinds, as a user reads them.
 const char* vgr_CameraFaultKinds();
+
+// --replay PATH: image files play as the camera, through the simulated
+// camera's filter in place of its own picture. PATH is one picture file or a
+// folder (its image files in name order, looping); each picture is resampled
+// to the frame size by area averaging. The camera then runs at `fps` frames
+// per second whatever rate an open asks. Called at start-up, before any open;
+// an empty or null path ends the replay.
+void vgr_SetReplay(const wchar_t* path, double fps);
+// 1 while a replay is set.
+int vgr_Replaying();
+// --replay PATH (or --replay=PATH) and --replay-fps N (or =N) among the
+// command-line arguments: sets the replay. A missing path or a frame rate that
+// is not a number from 1 to 60 is said in a message box; answers false then.
+bool vgr_TakeReplayOptions(int argc, wchar_t** argv);
 
 int vgr_Open(int slot, GUID subtype, double frameRate);
 int vgr_Close();

@@ -83,11 +83,13 @@ int ScanDevices(CaptureSlot& s, bool firstAttempt) {
 }
 
 // Steps 2 to 6 with the built-in simulated camera in place of the device scan:
-// one plug-and-play device.
+// one plug-and-play device (a replay plays through it too).
 int AddSimulatedCamera(CaptureSlot& s, bool firstAttempt) {
   int added = 0;
   if (s.deviceSelector == -1 || s.deviceSelector == 0) {
-    *s.camera.ReleaseAndGetAddressOf() = CreateSimulatedCamera();
+    int failure = 0;
+    *s.camera.ReleaseAndGetAddressOf() = CreateSimulatedCamera(&failure);
+    if (failure) return failure;
     if (!s.camera || AddCameraToGraph(s)) return 7;
     added = 1;
   }
@@ -148,7 +150,8 @@ int MakeGraphWithCamera(CaptureSlot& s, bool firstAttempt) {
            s.graph)) {
     return 3;
   }
-  return vgr_simulated_camera.load() ? AddSimulatedCamera(s, firstAttempt) : ScanDevices(s, firstAttempt);
+  const bool simulated = vgr_simulated_camera.load() || vgr_Replaying();
+  return simulated ? AddSimulatedCamera(s, firstAttempt) : ScanDevices(s, firstAttempt);
 }
 
 // Steps 7 to 9: the capture graph builder, and the camera set to the format.
@@ -346,7 +349,8 @@ int vgr_Open(int slot, GUID subtype, double frameRate) {
   }
   CaptureSlot& s = captureSlots[slot];
   if (s.running.load()) return 2;
-  s.frameRate = frameRate;
+  // A replay plays at its own rate (--replay-fps), whatever is asked.
+  s.frameRate = vgr_Replaying() ? vgr_replay_fps.load() : frameRate;
   s.subtype = subtype;
   s.width = 640;
   s.height = 480;

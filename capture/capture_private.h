@@ -7,6 +7,9 @@
 #include "capture/pure/camera_fault.h"
 
 #include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 using Microsoft::WRL::ComPtr;
 
@@ -48,8 +51,38 @@ void DeleteMediaTypeBlock(AM_MEDIA_TYPE* type);
 HRESULT CopyMediaTypeContents(AM_MEDIA_TYPE* out, const AM_MEDIA_TYPE* in);
 
 // ---- simulated camera ----------------------------------------------------
-// A new simulated camera filter, holding one reference; null when out of memory.
-IBaseFilter* CreateSimulatedCamera();
+// A new simulated camera filter, holding one reference; null when it cannot be
+// made. *failure (when given) says why: 30 when a replay is set and its path
+// holds no readable picture, 0 otherwise (out of memory).
+IBaseFilter* CreateSimulatedCamera(int* failure = nullptr);
+
+// ---- replay ------------------------------------------------------------------
+// Set at start-up by vgr_SetReplay (--replay, --replay-fps), before any open.
+extern std::wstring vgr_replay_path;
+extern std::atomic<double> vgr_replay_fps;
+
+// The pictures a replaying camera shows: its files decoded and resampled to
+// the frame size when the camera is made, then handed out in turn, looping.
+// Used by the camera's streaming thread only, once open.
+class ReplayPictures {
+ public:
+  // Lists the files of `path` (the file itself, or a folder's image files in
+  // name order) and decodes them; unreadable ones are left out. 0, or 30 when
+  // no readable picture is left.
+  int Open(const std::wstring& path, int width, int height);
+  // Writes the next picture: `top` is the first byte of the top row, `stride`
+  // the byte step to the row below (negative for bottom-up rows).
+  void Next(uint8_t* top, long stride);
+  size_t Held() const { return held_.size(); }
+
+ private:
+  bool Decode(const std::wstring& file, std::vector<uint32_t>* out) const;
+  int width_ = 0, height_ = 0;
+  std::vector<std::vector<uint32_t>> held_;  // decoded at Open, rows top-down
+  std::vector<std::wstring> later_;          // files past the held ones, decoded in turn
+  std::vector<uint32_t> scratch_;            // the later file now playing
+  size_t next_ = 0;                          // turn: held_ first, then later_
+};
 
 // The camera device's own state: its settings outlive any one filter object,
 // as a real camera keeps what it was set to.

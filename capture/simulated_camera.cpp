@@ -1,7 +1,8 @@
 // The built-in simulated camera: a DirectShow source filter of our own, made
 // in-process and never registered, so that the capture path runs on machines
 // without a camera. One output pin ("Capture") streams 640 x 480 RGB32
-// bottom-up frames of a wandering laser spot at the configured frame rate.
+// bottom-up frames of a wandering laser spot at the configured frame rate,
+// or, in a replay, of recorded pictures (replay_pictures.cpp).
 // The pin answers the capture category (IKsPropertySet) and offers
 // IAMStreamConfig; the filter offers IAMVideoProcAmp (gamma) and
 // IAMCameraControl (exposure), which the picture follows.
@@ -204,15 +205,23 @@ class SimCamera final : public IBaseFilter {
     }
     ReleaseConnection();
     delete picture_;
+    delete replay_;
     if (wake_) CloseHandle(wake_);
     DeleteCriticalSection(&lock_);
     vgr_sim_filters_alive--;
   }
-  bool Init() {
+  // 0 ready; 1 out of memory; 30 a replay whose path holds no readable picture.
+  int Init() {
+    if (!wake_) return 1;
+    if (vgr_Replaying()) {
+      replay_ = new (std::nothrow) ReplayPictures;
+      if (!replay_) return 1;
+      return replay_->Open(vgr_replay_path, size_.width, size_.height);
+    }
     picture_ = new (std::nothrow) BeamPicture;
-    if (!picture_ || !wake_) return false;
+    if (!picture_) return 1;
     BeamPictureInit(picture_, kPictureSeed);
-    return true;
+    return 0;
   }
 
   // IUnknown
@@ -357,7 +366,8 @@ class SimCamera final : public IBaseFilter {
   SimPin pin_;
   SimProcAmp procAmp_;
   SimCameraControl cameraControl_;
-  BeamPicture* picture_ = nullptr;
+  BeamPicture* picture_ = nullptr;     // the beam it draws, or
+  ReplayPictures* replay_ = nullptr;   // the pictures it replays
   const CameraFault fault_;
   const FrameSize size_;
 
@@ -548,9 +558,13 @@ void SimCamera::Stream(uint32_t generation, IReferenceClock* clock) {
       int64_t stamp = now - t0;
       if (stamp <= lastStamp) stamp = lastStamp + 1;
       lastStamp = stamp;
-      const BeamShape shape = BeamShapeAt(picture_, double(stamp) / 1e7);
-      RenderBeamFrame(picture_, shape, vgr_sim_gamma.load(), vgr_sim_exposure.load(), uint32_t(frame),
-                      data + (size.height - 1) * rowBytes, size.width, size.height, -rowBytes);
+      if (replay_) {
+        replay_->Next(data + (size.height - 1) * rowBytes, -rowBytes);
+      } else {
+        const BeamShape shape = BeamShapeAt(picture_, double(stamp) / 1e7);
+        RenderBeamFrame(picture_, shape, vgr_sim_gamma.load(), vgr_sim_exposure.load(), uint32_t(frame),
+                        data + (size.height - 1) * rowBytes, size.width, size.height, -rowBytes);
+      }
       REFERENCE_TIME begin = stamp, end = stamp + period;
       if (fault_.kind == kCameraFaultZeroTime) begin = end = 0;
       sample->SetTime(&begin, &end);
@@ -979,10 +993,13 @@ int vgr_SetCameraFault(const char* kind) {
   return 0;
 }
 
-IBaseFilter* CreateSimulatedCamera() {
+IBaseFilter* CreateSimulatedCamera(int* failure) {
+  if (failure) *failure = 0;
   SimCamera* camera = new (std::nothrow) SimCamera(vgr_camera_fault);
   if (!camera) return nullptr;
-  if (!camera->Init()) {
+  const int code = camera->Init();
+  if (code != 0) {
+    if (failure && code == 30) *failure = 30;
     camera->Release();
     return nullptr;
   }

@@ -38,6 +38,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     if (wcscmp(argv[i], L"--simulated-camera") == 0) vgr_simulated_camera.store(1);
     if (wcsncmp(argv[i], kFaultOption, faultPrefix) == 0) ok = TakeCameraFault(argv[i] + faultPrefix);
   }
+  if (ok) ok = vgr_TakeReplayOptions(argc, argv);
   if (argv) LocalFree(argv);
   if (!ok) return 2;
   // The profiler's own options (the readings log, the pixel size).
