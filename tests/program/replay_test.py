@@ -13,8 +13,9 @@ import struct
 import subprocess
 import time
 
-from harness import Program, expect, key, main, wait_for_window, windows_named
+from harness import Program, expect, key, main, screenshot, wait_for_window, windows_named
 from beam_analyze_test import BEAMS, analyze, press_button
+from beam_test import colours_in
 from exit_test import logs, start_logging
 
 MAIN = "^VORNIX 7.6  2011/6/23$"
@@ -122,6 +123,34 @@ def test_the_helium_neon_image_replayed(exe):
     check_save(exe, base, half_size(grey_of(picture), 2 * W, 2 * H), work)
 
 
+def test_the_saturation_line_turns_red_on_a_saturated_picture(exe):
+    # The same round spot twice: peaking at 200, then clipped at 255 over its
+    # core. Only the second makes the readings window's saturation line red.
+    def spot(peak):
+        return lambda x, y: min(255, int(8 + peak * math.exp(-2 * ((x - 320) ** 2 + (y - 240) ** 2) / 50.0 ** 2)))
+
+    reds = {}
+    for name, peak in (("plain", 200), ("saturated", 400)):
+        picture = os.path.abspath(f"spot-{name}.bmp")
+        write_bmp(picture, W, H, spot(peak))
+        p = Program(exe, "--replay", picture, cwd=os.getcwd())
+        try:
+            main_window = wait_for_window(MAIN)[0]
+            readings = wait_for_window(r"^readings\(100%\)$")[0]
+            time.sleep(2.5)
+            key(main_window, "s")
+            time.sleep(8)  # the camera opens and frames flow
+            shot = screenshot(os.path.abspath(f"readings-{name}.png"))
+            reds[name] = colours_in(shot, readings, client=(320, 240)).get((0xFF, 0x00, 0x00), 0)
+            key(main_window, "x")
+            expect(p.wait(30) == 0, "the profiler did not exit")
+        finally:
+            p.kill()
+    print(f"  red pixels in the readings window: {reds}", flush=True)
+    expect(reds["plain"] == 0, f"{reds['plain']} red pixels without saturation")
+    expect(reds["saturated"] > 100, f"no red saturation line ({reds['saturated']} red pixels)")
+
+
 def test_a_path_without_a_readable_picture_gives_error_30(exe):
     os.makedirs("nothing-readable", exist_ok=True)
     with open(os.path.join("nothing-readable", "broken.png"), "wb") as f:
@@ -170,4 +199,4 @@ def test_bad_options_are_refused_with_code_2(exe):
 
 if __name__ == "__main__":
     main([test_a_made_picture_is_saved_as_resampled, test_the_helium_neon_image_replayed,
-          test_a_path_without_a_readable_picture_gives_error_30, test_bad_options_are_refused_with_code_2])
+          test_the_saturation_line_turns_red_on_a_saturated_picture, test_a_path_without_a_readable_picture_gives_error_30, test_bad_options_are_refused_with_code_2])
