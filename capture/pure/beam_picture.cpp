@@ -3,6 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define BEAM_PICTURE_SSE2 1
+#endif
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -20,6 +25,10 @@ uint32_t NextNoise(uint32_t* state) {
 
 // Triangular read noise from two random bytes, by their sum (0 to 510).
 int NoiseOf(int byteSum) { return (byteSum - 255) >> kNoiseShift; }
+// The same noise as an index from 0 to 127, (sum + 1) >> kNoiseShift, is
+// the noise plus kNoiseIndexBias.
+constexpr int kNoiseIndexBias = 64;
+constexpr int kNoiseIndices = 128;
 
 // Grey pixel word: blue, green and red v, the fourth byte 0.
 uint32_t GreyWord(uint8_t v) { return uint32_t(v) * 0x010101u; }
@@ -35,6 +44,21 @@ void BuildToneTable(BeamPicture* p, long gamma) {
   }
   // The dark level plus the noise stays inside the tone table's range.
   for (int sum = 0; sum <= 510; sum++) p->dark[sum] = GreyWord(p->tone[kDarkLevel + NoiseOf(sum)]);
+  // The tone rises with the light, so the dark level by noise index is a
+  // staircase: its base and the indices where it steps up (a rise of two
+  // levels is two steps at one index).
+  const uint8_t* darkTone = p->tone + kDarkLevel - kNoiseIndexBias;
+  const int maxSteps = int(sizeof p->darkStep);
+  p->darkBase = darkTone[0];
+  p->darkSteps = 0;
+  for (int i = 1; i < kNoiseIndices; i++) {
+    const int rise = int(darkTone[i]) - int(darkTone[i - 1]);
+    if (rise < 0 || p->darkSteps + rise > maxSteps) {
+      p->darkSteps = -1;
+      break;
+    }
+    for (int r = 0; r < rise; r++) p->darkStep[p->darkSteps++] = uint8_t(i - 1);
+  }
   p->lutGamma = gamma;
 }
 
@@ -91,12 +115,16 @@ uint32_t RowLight(const Exposed& e, double cy, int y) {
 }
 
 // One pixel with beam light: the dark level, the beam and the noise, then the tone.
-uint32_t LitWord(const BeamPicture* p, uint32_t across, uint32_t down, int noiseSum) {
+uint32_t LitWordWithNoise(const BeamPicture* p, uint32_t across, uint32_t down, int noise) {
   const uint64_t beam = (uint64_t(across) * down) >> 16;
-  int64_t level = int64_t(beam) + kDarkLevel + NoiseOf(noiseSum);
+  int64_t level = int64_t(beam) + kDarkLevel + noise;
   if (level < 0) level = 0;
   if (level > kBeamFullScale) level = kBeamFullScale;
   return GreyWord(p->tone[level]);
+}
+
+uint32_t LitWord(const BeamPicture* p, uint32_t across, uint32_t down, int noiseSum) {
+  return LitWordWithNoise(p, across, down, NoiseOf(noiseSum));
 }
 
 // The frame one pixel at a time, every pixel by the whole formula.
@@ -192,7 +220,7 @@ uint32_t PixelWord(const BeamPicture* p, const RowPlan& r, int x, int noiseSum) 
 // the loop keeps everything in locals so that the stores into the frame
 // cannot be taken to change the tables.
 template <int kRows>
-void FastRowGroup(const BeamPicture* p, const RowPlan* rows, int width, uint32_t* state) {
+void FastRowGroup(const BeamPicture* p, const RowPlan* rows, int x0, int width, uint32_t* state) {
   const uint32_t* __restrict dark = p->dark;
   uint8_t* __restrict out[kRows];
   int from[kRows], to[kRows];
@@ -204,7 +232,7 @@ void FastRowGroup(const BeamPicture* p, const RowPlan* rows, int width, uint32_t
     s[k] = state[k];
   }
   const int even = width & ~1;
-  for (int x = 0; x < even; x += 2) {
+  for (int x = x0; x < even; x += 2) {
     for (int k = 0; k < kRows; k++) {
       const uint32_t bits = NextNoise(&s[k]);
       const int sum0 = int(bits & 0xFF) + int((bits >> 8) & 0xFF);
@@ -230,6 +258,77 @@ void FastRowGroup(const BeamPicture* p, const RowPlan* rows, int width, uint32_t
   }
 }
 
+#if BEAM_PICTURE_SSE2
+// One step of the noise generator in each 32-bit lane.
+inline __m128i NextNoise4(__m128i x) {
+  x = _mm_xor_si128(x, _mm_slli_epi32(x, 13));
+  x = _mm_xor_si128(x, _mm_srli_epi32(x, 17));
+  return _mm_xor_si128(x, _mm_slli_epi32(x, 5));
+}
+
+// Four rows side by side, row k in lane k, four pixels of each per pass (two
+// noise words per row): sixteen noise indices at a time climb the dark
+// staircase, and the few pixels the beam lights are then written over one by
+// one. Answers the column where it stopped (width rounded down to 4), with the
+// rows' noise states at that column in state.
+int FourRowsSse2(const BeamPicture* p, const RowPlan* rows, int width, uint32_t* state) {
+  // The steps in fours, padded with indices no pixel exceeds; the four
+  // compares of a group are independent, so they overlap.
+  const int steps = (p->darkSteps + 3) & ~3;
+  __m128i step[sizeof p->darkStep];
+  for (int j = 0; j < steps; j++) step[j] = _mm_set1_epi8(char(j < p->darkSteps ? p->darkStep[j] : kNoiseIndices - 1));
+  const __m128i base = _mm_set1_epi8(char(p->darkBase));
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF), one = _mm_set1_epi16(1), grey = _mm_set1_epi32(0x00FFFFFF);
+  uint8_t* __restrict out[4];
+  int litFrom = width, litTo = 0;  // the columns any of the four rows' beam reaches
+  for (int k = 0; k < 4; k++) {
+    out[k] = rows[k].out;
+    if (rows[k].litFrom < rows[k].litTo) {
+      if (rows[k].litFrom < litFrom) litFrom = rows[k].litFrom;
+      if (rows[k].litTo > litTo) litTo = rows[k].litTo;
+    }
+  }
+  __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+  const int end = width & ~3;
+  for (int x = 0; x < end; x += 4) {
+    const __m128i a = NextNoise4(s);
+    s = NextNoise4(a);
+    // 16-bit lanes: the sums of the low and of the high two bytes of each word.
+    const __m128i sumA = _mm_add_epi16(_mm_and_si128(a, lowBytes), _mm_srli_epi16(a, 8));
+    const __m128i sumB = _mm_add_epi16(_mm_and_si128(s, lowBytes), _mm_srli_epi16(s, 8));
+    const __m128i indexA = _mm_srli_epi16(_mm_add_epi16(sumA, one), kNoiseShift);
+    const __m128i indexB = _mm_srli_epi16(_mm_add_epi16(sumB, one), kNoiseShift);
+    // Bytes: row 0's four pixels, then row 1's, row 2's and row 3's.
+    const __m128i index = _mm_packus_epi16(_mm_unpacklo_epi32(indexA, indexB), _mm_unpackhi_epi32(indexA, indexB));
+    __m128i level = base;
+    for (int j = 0; j < steps; j += 4) {
+      const __m128i up01 = _mm_add_epi8(_mm_cmpgt_epi8(index, step[j]), _mm_cmpgt_epi8(index, step[j + 1]));
+      const __m128i up23 = _mm_add_epi8(_mm_cmpgt_epi8(index, step[j + 2]), _mm_cmpgt_epi8(index, step[j + 3]));
+      level = _mm_sub_epi8(level, _mm_add_epi8(up01, up23));
+    }
+    const __m128i lo = _mm_unpacklo_epi8(level, level), hi = _mm_unpackhi_epi8(level, level);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[0] + 4 * x), _mm_and_si128(_mm_unpacklo_epi16(lo, lo), grey));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[1] + 4 * x), _mm_and_si128(_mm_unpackhi_epi16(lo, lo), grey));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[2] + 4 * x), _mm_and_si128(_mm_unpacklo_epi16(hi, hi), grey));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[3] + 4 * x), _mm_and_si128(_mm_unpackhi_epi16(hi, hi), grey));
+    if (x + 4 > litFrom && x < litTo) {
+      alignas(16) uint8_t noiseIndex[16];
+      _mm_store_si128(reinterpret_cast<__m128i*>(noiseIndex), index);
+      for (int k = 0; k < 4; k++) {
+        const int from = rows[k].litFrom > x ? rows[k].litFrom : x;
+        const int to = rows[k].litTo < x + 4 ? rows[k].litTo : x + 4;
+        for (int c = from; c < to; c++) {
+          const int noise = int(noiseIndex[4 * k + c - x]) - kNoiseIndexBias;
+          StoreWord(out[k] + 4 * c, LitWordWithNoise(p, p->across[c], rows[k].down, noise));
+        }
+      }
+    }
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), s);
+  return end;
+}
+#endif
+
 // The same frame as PlainRows. The generator's steps depend on each other
 // within a row, so four rows are drawn side by side, each from its own noise
 // state (found with the jump tables), and their steps overlap.
@@ -246,12 +345,16 @@ void FastRows(BeamPicture* picture, const Exposed& e, double cy, uint8_t* top, i
       rows[k] = PlanRow(picture, e, cy, top, stride, width, y + k);
       state[k] = k == 0 ? noise : NextRowState(picture, state[k - 1]);
     }
-    FastRowGroup<kSide>(picture, rows, width, state);
+    int x = 0;
+#if BEAM_PICTURE_SSE2
+    if (picture->darkSteps >= 0) x = FourRowsSse2(picture, rows, width, state);
+#endif
+    FastRowGroup<kSide>(picture, rows, x, width, state);
     noise = state[kSide - 1];
   }
   for (; y < height; y++) {
     const RowPlan row = PlanRow(picture, e, cy, top, stride, width, y);
-    FastRowGroup<1>(picture, &row, width, &noise);
+    FastRowGroup<1>(picture, &row, 0, width, &noise);
   }
   picture->noise = noise;
 }

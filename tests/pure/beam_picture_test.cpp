@@ -199,6 +199,31 @@ TEST(BeamPicture, SameFramesAsThePlainVersion) {
   }
 }
 
+// Every gamma the camera offers, on small frames: widths that leave 0 to 3
+// pixels after groups of four, heights that leave 1 to 4 rows after groups of
+// four, and beam edges at every column within a group.
+TEST(BeamPicture, SameFramesAsThePlainVersionAtEveryGamma) {
+  const int widths[] = {2, 3, 4, 5, 6, 7, 9, 22, 23, 37};
+  for (long gamma = kBeamGammaMin; gamma <= kBeamGammaMax; gamma++) {
+    const int width = widths[gamma % 10], height = 5 + int(gamma % 4);
+    const long exposure = kBeamExposureMin + gamma % 13;
+    const BeamShape shape{width * double(gamma % 7) / 6.0 + 0.25 * double(gamma % 3), 2.5, 1.0 + double(gamma % 5),
+                          3.0, 160.0};
+    auto fast = NewPicture(uint32_t(gamma)), plain = NewPicture(uint32_t(gamma));
+    std::vector<uint8_t> a(size_t(width) * height * 4, 0xCD), b(a);
+    for (int frame = 0; frame < 2; frame++) {
+      ASSERT_EQ(RenderBeamFrame(fast.get(), shape, gamma, exposure, 5, a.data(), width, height, 4L * width), 0);
+      ASSERT_EQ(ReferenceRenderBeamFrame(plain.get(), shape, gamma, exposure, 5, b.data(), width, height, 4L * width),
+                0);
+      ASSERT_TRUE(a == b) << width << "x" << height << " gamma " << gamma << " exposure " << exposure << " frame "
+                          << frame;
+      ASSERT_EQ(fast->noise, plain->noise) << "gamma " << gamma;
+    }
+    // The dark pixels of every gamma take the quick way, not the table's.
+    EXPECT_GE(fast->darkSteps, 0) << "gamma " << gamma;
+  }
+}
+
 TEST(BeamPicture, RefusesUnusableArguments) {
   auto p = NewPicture(1);
   Frame f;
