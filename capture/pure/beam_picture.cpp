@@ -103,12 +103,21 @@ namespace {
 // along x (picture->across) is largest (the first such).
 struct Exposed {
   double light, ky;
+  double dark;  // exponents below which a row's light rounds to 0 with room to spare
   int peak;
 };
+
+// Far from the beam's axis the Gaussian's factor is so small that it rounds to
+// 0 whatever the last bits of exp() say; no need to work it out. exp(-1) is
+// the margin: far more than any exp()'s error.
+constexpr double kZeroMargin = 1.0;
+// Below this exponent 65536 * exp() + 0.5 stays under 1: ln(2^-17) - margin.
+constexpr double kAcrossZero = -11.78 - kZeroMargin;
 
 // Row y's light in level steps; a pixel's beam is across * down / 65536.
 uint32_t RowLight(const Exposed& e, double cy, int y) {
   const double d = y - cy;
+  if (e.ky * d * d < e.dark) return 0;
   double rowLight = e.light * std::exp(e.ky * d * d);
   if (rowLight > 4.0e9) rowLight = 4.0e9;
   return uint32_t(rowLight + 0.5);
@@ -372,11 +381,15 @@ int Render(BeamPicture* picture, const BeamShape& shape, long gamma, long exposu
   Exposed e;
   e.light = shape.peak * kBeamLevelSteps * std::ldexp(1.0, int(exposure - kBeamExposureDefault));
   e.ky = -2.0 / (shape.wy * shape.wy);
+  // Light * exp() + 0.5 stays under 1 below ln(0.5 / light); NaN when there is
+  // no light, and then every row is worked out.
+  e.dark = std::log(0.5 / e.light) - kZeroMargin;
   e.peak = 0;
   const double kx = -2.0 / (shape.wx * shape.wx);
   for (int x = 0; x < width; x++) {
     const double d = x - shape.cx;
-    picture->across[x] = uint32_t(65536.0 * std::exp(kx * d * d) + 0.5);
+    const double exponent = kx * d * d;
+    picture->across[x] = exponent < kAcrossZero ? 0 : uint32_t(65536.0 * std::exp(exponent) + 0.5);
     if (picture->across[x] > picture->across[e.peak]) e.peak = x;
   }
   if (plain) {

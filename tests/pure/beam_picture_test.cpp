@@ -199,6 +199,44 @@ TEST(BeamPicture, SameFramesAsThePlainVersion) {
   }
 }
 
+// The camera's frames stay what they were when the package's sample pictures
+// and the recorded runs were made: two frames each of a set of beams, by a
+// 64-bit FNV-1a of their bytes (the same on every build).
+TEST(BeamPicture, FramesUnchanged) {
+  struct Case {
+    int width, height;
+    long gamma, exposure;
+    BeamShape shape;
+    uint64_t hash;
+  } cases[] = {
+      {640, 480, 100, -6, {320.0, 240.0, 50.0, 30.0, 160.0}, 0x9a2d48ecfa2549f3ull},
+      {640, 480, 37, -13, {100.5, 400.25, 48.0, 34.0, 150.0}, 0x914d4cb16471612bull},
+      {640, 480, 250, -1, {600.0, 20.0, 60.0, 45.0, 170.0}, 0xfc036df48fc84486ull},
+      {640, 480, 100, -6, {320.0, 240.0, 2.0, 1.5, 160.0}, 0xcf1fb58c5ffa7686ull},
+      {640, 480, 100, -13, {320.0, 240.0, 48.0, 34.0, 0.05}, 0x0a9cad16d4a82b85ull},  // too faint to show
+      {333, 97, 150, -9, {-30.0, 120.0, 40.0, 25.0, 160.0}, 0xd73b5897d8af7d21ull},
+      // The most light: the beam's faint skirts still lift the dark level.
+      {640, 480, 100, -1, {320.0, 240.0, 50.0, 30.0, 170.0}, 0xca1d9859a5033871ull},
+      {640, 480, 50, -1, {100.0, 300.0, 30.0, 60.0, 170.0}, 0xc91e42fe86beb743ull},
+  };
+  for (const Case& c : cases) {
+    auto p = NewPicture(11);
+    std::vector<uint8_t> f(size_t(c.width) * c.height * 4);
+    uint64_t h = 1469598103934665603ull;
+    for (int frame = 0; frame < 2; frame++) {
+      ASSERT_EQ(RenderBeamFrame(p.get(), c.shape, c.gamma, c.exposure, uint32_t(frame), f.data(), c.width, c.height,
+                                4L * c.width),
+                0);
+      for (uint8_t b : f) {
+        h ^= b;
+        h *= 1099511628211ull;
+      }
+    }
+    EXPECT_EQ(h, c.hash) << c.width << "x" << c.height << " gamma " << c.gamma << " exposure " << c.exposure
+                         << " centre " << c.shape.cx << "," << c.shape.cy;
+  }
+}
+
 // Every gamma the camera offers, on small frames: widths that leave 0 to 3
 // pixels after groups of four, heights that leave 1 to 4 rows after groups of
 // four, and beam edges at every column within a group.
