@@ -1,11 +1,19 @@
 #include "capture/pure/beam_picture.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define BEAM_PICTURE_SSE2 1
+#endif
+// An AVX2 path, chosen at run time. Not for 64-bit Windows: GCC there cannot
+// realign the stack for 32-byte spills and would use aligned moves on it.
+#if BEAM_PICTURE_SSE2 && defined(__GNUC__) && !defined(_WIN64)
+#include <immintrin.h>
+#define BEAM_PICTURE_AVX2 1
+#define BEAM_PICTURE_TARGET_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace {
@@ -338,29 +346,142 @@ int FourRowsSse2(const BeamPicture* p, const RowPlan* rows, int width, uint32_t*
 }
 #endif
 
+#if BEAM_PICTURE_AVX2
+BEAM_PICTURE_TARGET_AVX2 inline __m256i NextNoise8(__m256i x) {
+  x = _mm256_xor_si256(x, _mm256_slli_epi32(x, 13));
+  x = _mm256_xor_si256(x, _mm256_srli_epi32(x, 17));
+  return _mm256_xor_si256(x, _mm256_slli_epi32(x, 5));
+}
+
+BEAM_PICTURE_TARGET_AVX2 inline void StoreRows(uint8_t* upper, uint8_t* lower, __m256i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(upper), _mm256_castsi256_si128(v));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lower), _mm256_extracti128_si256(v, 1));
+}
+
+// FourRowsSse2 for eight rows: every step works within 128-bit halves, so
+// the low half draws rows 0 to 3 exactly as there and the high half rows 4 to 7.
+BEAM_PICTURE_TARGET_AVX2 int EightRowsAvx2(const BeamPicture* p, const RowPlan* rows, int width, uint32_t* state) {
+  const int steps = (p->darkSteps + 3) & ~3;
+  __m256i step[sizeof p->darkStep];
+  for (int j = 0; j < steps; j++) step[j] = _mm256_set1_epi8(char(j < p->darkSteps ? p->darkStep[j] : kNoiseIndices - 1));
+  const __m256i base = _mm256_set1_epi8(char(p->darkBase));
+  const __m256i lowBytes = _mm256_set1_epi16(0x00FF), one = _mm256_set1_epi16(1);
+  const __m256i grey = _mm256_set1_epi32(0x00FFFFFF);
+  uint8_t* __restrict out[8];
+  int litFrom = width, litTo = 0;
+  for (int k = 0; k < 8; k++) {
+    out[k] = rows[k].out;
+    if (rows[k].litFrom < rows[k].litTo) {
+      if (rows[k].litFrom < litFrom) litFrom = rows[k].litFrom;
+      if (rows[k].litTo > litTo) litTo = rows[k].litTo;
+    }
+  }
+  __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(state));
+  const int end = width & ~3;
+  for (int x = 0; x < end; x += 4) {
+    const __m256i a = NextNoise8(s);
+    s = NextNoise8(a);
+    const __m256i sumA = _mm256_add_epi16(_mm256_and_si256(a, lowBytes), _mm256_srli_epi16(a, 8));
+    const __m256i sumB = _mm256_add_epi16(_mm256_and_si256(s, lowBytes), _mm256_srli_epi16(s, 8));
+    const __m256i indexA = _mm256_srli_epi16(_mm256_add_epi16(sumA, one), kNoiseShift);
+    const __m256i indexB = _mm256_srli_epi16(_mm256_add_epi16(sumB, one), kNoiseShift);
+    // Bytes: rows 0 to 3, four pixels each, then rows 4 to 7.
+    const __m256i index =
+        _mm256_packus_epi16(_mm256_unpacklo_epi32(indexA, indexB), _mm256_unpackhi_epi32(indexA, indexB));
+    __m256i level = base;
+    for (int j = 0; j < steps; j += 4) {
+      const __m256i up01 = _mm256_add_epi8(_mm256_cmpgt_epi8(index, step[j]), _mm256_cmpgt_epi8(index, step[j + 1]));
+      const __m256i up23 =
+          _mm256_add_epi8(_mm256_cmpgt_epi8(index, step[j + 2]), _mm256_cmpgt_epi8(index, step[j + 3]));
+      level = _mm256_sub_epi8(level, _mm256_add_epi8(up01, up23));
+    }
+    const __m256i lo = _mm256_unpacklo_epi8(level, level), hi = _mm256_unpackhi_epi8(level, level);
+    StoreRows(out[0] + 4 * x, out[4] + 4 * x, _mm256_and_si256(_mm256_unpacklo_epi16(lo, lo), grey));
+    StoreRows(out[1] + 4 * x, out[5] + 4 * x, _mm256_and_si256(_mm256_unpackhi_epi16(lo, lo), grey));
+    StoreRows(out[2] + 4 * x, out[6] + 4 * x, _mm256_and_si256(_mm256_unpacklo_epi16(hi, hi), grey));
+    StoreRows(out[3] + 4 * x, out[7] + 4 * x, _mm256_and_si256(_mm256_unpackhi_epi16(hi, hi), grey));
+    if (x + 4 > litFrom && x < litTo) {
+      alignas(32) uint8_t noiseIndex[32];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(noiseIndex), index);
+      for (int k = 0; k < 8; k++) {
+        const int from = rows[k].litFrom > x ? rows[k].litFrom : x;
+        const int to = rows[k].litTo < x + 4 ? rows[k].litTo : x + 4;
+        for (int c = from; c < to; c++) {
+          const int noise = int(noiseIndex[4 * k + c - x]) - kNoiseIndexBias;
+          StoreWord(out[k] + 4 * c, LitWordWithNoise(p, p->across[c], rows[k].down, noise));
+        }
+      }
+    }
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(state), s);
+  _mm256_zeroupper();
+  return end;
+}
+#endif
+
+std::atomic<int> g_simd_level{-1};
+
+int DetectSimdLevel() {
+#if BEAM_PICTURE_AVX2
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return 2;
+#endif
+#if BEAM_PICTURE_SSE2
+  return 1;
+#else
+  return 0;
+#endif
+}
+
+int SimdLevel() {
+  int level = g_simd_level.load(std::memory_order_relaxed);
+  if (level < 0) {
+    level = DetectSimdLevel();
+    g_simd_level.store(level, std::memory_order_relaxed);
+  }
+  return level;
+}
+
+// Rows y to y + kSide - 1 of the frame side by side, each from its own noise
+// state, the first from *noise; leaves in *noise the state after them.
+template <int kSide, typename Dark>
+void RowGroup(BeamPicture* picture, const Exposed& e, double cy, uint8_t* top, int width, long stride, int y,
+              uint32_t* noise, Dark dark) {
+  RowPlan rows[kSide];
+  uint32_t state[kSide];
+  for (int k = 0; k < kSide; k++) {
+    rows[k] = PlanRow(picture, e, cy, top, stride, width, y + k);
+    state[k] = k == 0 ? *noise : NextRowState(picture, state[k - 1]);
+  }
+  const int x = dark(picture, rows, width, state);
+  FastRowGroup<kSide>(picture, rows, x, width, state);
+  *noise = state[kSide - 1];
+}
+
+int NoDarkRun(const BeamPicture*, const RowPlan*, int, uint32_t*) { return 0; }
+
 // The same frame as PlainRows. The generator's steps depend on each other
-// within a row, so four rows are drawn side by side, each from its own noise
-// state (found with the jump tables), and their steps overlap.
+// within a row, so several rows are drawn side by side, each from its own
+// noise state (found with the jump tables), and their steps overlap: eight
+// rows at a time with AVX2, else four.
 void FastRows(BeamPicture* picture, const Exposed& e, double cy, uint8_t* top, int width, int height, long stride) {
-  constexpr int kSide = 4;
   const int pairs = (width + 1) / 2;
   if (picture->jumpPairs != pairs) BuildJump(picture, pairs);
+  const int level = picture->darkSteps >= 0 ? SimdLevel() : 0;
   uint32_t noise = picture->noise;
   int y = 0;
-  for (; y + kSide <= height; y += kSide) {
-    RowPlan rows[kSide];
-    uint32_t state[kSide];
-    for (int k = 0; k < kSide; k++) {
-      rows[k] = PlanRow(picture, e, cy, top, stride, width, y + k);
-      state[k] = k == 0 ? noise : NextRowState(picture, state[k - 1]);
-    }
-    int x = 0;
-#if BEAM_PICTURE_SSE2
-    if (picture->darkSteps >= 0) x = FourRowsSse2(picture, rows, width, state);
-#endif
-    FastRowGroup<kSide>(picture, rows, x, width, state);
-    noise = state[kSide - 1];
+#if BEAM_PICTURE_AVX2
+  if (level >= 2) {
+    for (; y + 8 <= height; y += 8) RowGroup<8>(picture, e, cy, top, width, stride, y, &noise, EightRowsAvx2);
   }
+#endif
+#if BEAM_PICTURE_SSE2
+  if (level >= 1) {
+    for (; y + 4 <= height; y += 4) RowGroup<4>(picture, e, cy, top, width, stride, y, &noise, FourRowsSse2);
+  }
+#endif
+  for (; y + 4 <= height; y += 4) RowGroup<4>(picture, e, cy, top, width, stride, y, &noise, NoDarkRun);
+  (void)level;
   for (; y < height; y++) {
     const RowPlan row = PlanRow(picture, e, cy, top, stride, width, y);
     FastRowGroup<1>(picture, &row, 0, width, &noise);
@@ -415,6 +536,15 @@ int RenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long gamma, lo
 int ReferenceRenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long gamma, long exposure,
                              uint32_t frameNumber, uint8_t* top, int width, int height, long stride) {
   return Render(picture, shape, gamma, exposure, frameNumber, top, width, height, stride, true);
+}
+
+int BeamPictureSimdLevel() { return SimdLevel(); }
+
+int BeamPictureLimitSimdLevel(int highest) {
+  int level = DetectSimdLevel();
+  if (highest < level) level = highest < 0 ? 0 : highest;
+  g_simd_level.store(level, std::memory_order_relaxed);
+  return level;
 }
 
 void StampBeamRow(uint8_t* row, BeamStampRow which, uint32_t frameNumber) {

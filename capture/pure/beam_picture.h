@@ -64,6 +64,12 @@ int RenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long gamma, lo
 int ReferenceRenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long gamma, long exposure,
                              uint32_t frameNumber, uint8_t* top, int width, int height, long stride);
 
+// The instruction set RenderBeamFrame uses: 0 plain C++, 1 SSE2, 2 AVX2 (when
+// the processor and system offer it). The frames are the same with each.
+int BeamPictureSimdLevel();
+// Caps the level (for tests and measurements); returns the level now in use.
+int BeamPictureLimitSimdLevel(int highest);
+
 // Stamps: the first 11 pixels of the top row and of the bottom row carry a
 // signature and the frame number, in dark levels that read as background
 // noise to a measurement but identify the row exactly (and so show whether a
