@@ -10,6 +10,8 @@
 #include "imgproc/pure/bitmap_font.h"
 #include "imgproc/pure/raster.h"
 
+#include <intrin.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -172,9 +174,25 @@ void VNX_XorPixel(int x, int y) {
 
 void XorPlotPixel(int x, int y) { CurrentCanvas().Xor(x, y); }
 
+namespace {
+
+// The measurement loop clears two plot images every frame. A string store
+// (rep stosd) fills large blocks in whole cache lines; the C library's
+// memset under Wine stores four bytes at a time.
+void ZeroWords(uint32_t* words, size_t count) {
+#if defined(__i386__) || defined(__x86_64__)
+  static_assert(sizeof(unsigned long) == 4, "Windows' unsigned long is a 32-bit word");
+  __stosd(reinterpret_cast<unsigned long*>(words), 0, count);
+#else
+  memset(words, 0, count * 4);
+#endif
+}
+
+}  // namespace
+
 void VNX_ClearImage(unsigned n) {
   Canvas c = CanvasOf(n);
-  if (c.p32) memset(c.p32, 0, size_t(c.height) * c.stride * 4);
+  if (c.p32) ZeroWords(c.p32, size_t(c.height) * c.stride);
   if (c.p8) memset(c.p8, 0, size_t(c.height) * c.stride);
 }
 

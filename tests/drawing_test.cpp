@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <deque>
@@ -244,6 +245,21 @@ TEST_F(Drawing, ClearImageZeroesTheWholeBufferOfTheNamedImage) {
   VNX_ClearImage(0xFFFFFFFFu);
   for (uint8_t b : other8_) EXPECT_EQ(b, 0x99);
   EXPECT_EQ(WithValue(0x42).size(), 8u);
+}
+
+// Every pixel of a 32-bit image, of any size, and not one word past its end.
+TEST_F(Drawing, ClearImageOfEverySizeStopsAtTheLastPixel) {
+  const std::pair<int, int> sizes[] = {{1, 1}, {3, 1}, {7, 5}, {640, 300}, {300, 480}, {641, 3}};
+  for (const auto& size : sizes) {
+    const size_t pixels = size_t(size.first) * size.second;
+    Make(32, size.first, size.second, 0x00ABCDEFu);
+    p32_.resize(pixels + 8, 0xDEADBEEFu);  // guard words after the image
+    vnx_pixels32[kImage] = p32_.data();
+    vnx_pixels8[kImage] = reinterpret_cast<uint8_t*>(p32_.data());
+    VNX_ClearImage(kImage);
+    EXPECT_EQ(size_t(std::count(p32_.begin(), p32_.begin() + pixels, 0u)), pixels) << size.first << "x" << size.second;
+    EXPECT_EQ(std::count(p32_.begin() + pixels, p32_.end(), 0xDEADBEEFu), 8) << size.first << "x" << size.second;
+  }
 }
 
 // ---- lines --------------------------------------------------------------------

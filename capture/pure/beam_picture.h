@@ -30,6 +30,13 @@ struct BeamPicture {
   // The pixel word of a pixel without beam light, by the sum of its two noise
   // bytes: only the gamma changes it, so it is built with the tone table.
   uint32_t dark[511];
+  // The same dark level as a count, for rendering many pixels at once: with
+  // i = (sum + 1) / 4 (0 to 127), the level is darkBase plus the number of
+  // darkStep entries below i. darkSteps is -1 when the levels do not rise
+  // with i in at most 32 steps (the pixels then come from the table above).
+  int darkSteps;
+  uint8_t darkBase;
+  uint8_t darkStep[32];
   // The noise state one row later (jumpPairs steps of the generator), as four
   // byte tables to XOR together, so that rows can be drawn side by side.
   int jumpPairs;
@@ -56,6 +63,12 @@ int RenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long gamma, lo
 // against.
 int ReferenceRenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long gamma, long exposure,
                              uint32_t frameNumber, uint8_t* top, int width, int height, long stride);
+
+// The instruction set RenderBeamFrame uses: 0 plain C++, 1 SSE2, 2 AVX2 (when
+// the processor and system offer it). The frames are the same with each.
+int BeamPictureSimdLevel();
+// Caps the level (for tests and measurements); returns the level now in use.
+int BeamPictureLimitSimdLevel(int highest);
 
 // Stamps: the first 11 pixels of the top row and of the bottom row carry a
 // signature and the frame number, in dark levels that read as background

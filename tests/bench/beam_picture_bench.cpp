@@ -1,7 +1,7 @@
 // Per-frame cost of the simulated camera's picture: the renderer the camera
-// uses against the plain one-pixel-at-a-time version, timed in turns (the
-// machine is shared), after checking that both give the same frames.
-// Exit code 1 when they differ.
+// uses, at each instruction-set level the processor offers, against the plain
+// one-pixel-at-a-time version, timed in turns (the machine is shared), after
+// checking that all give the same frames. Exit code 1 when they differ.
 #include "capture/pure/beam_picture.h"
 
 #include <chrono>
@@ -29,25 +29,37 @@ double Time(Render render, int first, int frames, std::vector<uint8_t>* frame) {
 }  // namespace
 
 int main() {
+  const int top = BeamPictureLimitSimdLevel(99);
   std::vector<uint8_t> fast(640 * 480 * 4), plain(640 * 480 * 4);
-  std::unique_ptr<BeamPicture> a(new BeamPicture), b(new BeamPicture);
-  BeamPictureInit(a.get(), 1);
-  BeamPictureInit(b.get(), 1);
-  for (int n = 0; n < 300; n += 7) {
-    const BeamShape s = BeamShapeAt(a.get(), n / 30.0);
-    RenderBeamFrame(a.get(), s, n % 500, -13 + n % 13, uint32_t(n), fast.data(), 640, 480, 2560);
-    ReferenceRenderBeamFrame(b.get(), s, n % 500, -13 + n % 13, uint32_t(n), plain.data(), 640, 480, 2560);
-    if (fast != plain) {
-      std::printf("beam picture: the renderer and the plain version differ at frame %d\n", n);
-      return 1;
+  for (int level = 0; level <= top; level++) {
+    BeamPictureLimitSimdLevel(level);
+    std::unique_ptr<BeamPicture> a(new BeamPicture), b(new BeamPicture);
+    BeamPictureInit(a.get(), 1);
+    BeamPictureInit(b.get(), 1);
+    for (int n = 0; n < 300; n += 7) {
+      const BeamShape s = BeamShapeAt(a.get(), n / 30.0);
+      RenderBeamFrame(a.get(), s, n % 500, -13 + n % 13, uint32_t(n), fast.data(), 640, 480, 2560);
+      ReferenceRenderBeamFrame(b.get(), s, n % 500, -13 + n % 13, uint32_t(n), plain.data(), 640, 480, 2560);
+      if (fast != plain) {
+        std::printf("beam picture: the renderer at level %d and the plain version differ at frame %d\n", level, n);
+        return 1;
+      }
     }
   }
-  double best[2] = {1e9, 1e9};
+  // best[level] for the renderer, best[3] for the plain version
+  double best[4] = {1e9, 1e9, 1e9, 1e9};
   for (int block = 0; block < 5; block++) {
-    const double t[2] = {Time(RenderBeamFrame, block * 60, 60, &fast), Time(ReferenceRenderBeamFrame, block * 60, 60, &plain)};
-    for (int i = 0; i < 2; i++)
-      if (t[i] < best[i]) best[i] = t[i];
+    for (int level = 0; level <= top; level++) {
+      BeamPictureLimitSimdLevel(level);
+      const double t = Time(RenderBeamFrame, block * 60, 60, &fast);
+      if (t < best[level]) best[level] = t;
+    }
+    const double t = Time(ReferenceRenderBeamFrame, block * 60, 60, &plain);
+    if (t < best[3]) best[3] = t;
   }
-  std::printf("beam picture 640x480, best of 5 blocks: %.3f ms per frame (plain version %.3f ms)\n", best[0], best[1]);
+  static const char* const kLevelNames[3] = {"plain C++", "SSE2", "AVX2"};
+  std::printf("beam picture 640x480, best of 5 blocks, ms per frame:");
+  for (int level = 0; level <= top; level++) std::printf(" %s %.3f,", kLevelNames[level], best[level]);
+  std::printf(" plain version %.3f\n", best[3]);
   return 0;
 }

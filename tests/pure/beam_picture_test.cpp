@@ -26,6 +26,18 @@ std::unique_ptr<BeamPicture> NewPicture(uint32_t seed) {
 
 BeamShape FixedShape() { return BeamShape{320.0, 240.0, 50.0, 30.0, 160.0}; }
 
+// Runs `check` at every instruction-set level this machine offers, the best
+// last, so that the renderer is left at its best.
+template <typename Check>
+void AtEverySimdLevel(Check check) {
+  const int best = BeamPictureLimitSimdLevel(99);
+  for (int level = 0; level <= best; level++) {
+    ASSERT_EQ(BeamPictureLimitSimdLevel(level), level);
+    SCOPED_TRACE(testing::Message() << "instruction-set level " << level);
+    check();
+  }
+}
+
 int Render(BeamPicture* p, Frame* f, long gamma = kBeamGammaDefault, long exposure = kBeamExposureDefault,
            BeamShape s = FixedShape(), uint32_t number = 0) {
   return RenderBeamFrame(p, s, gamma, exposure, number, f->bytes.data(), W, H, 4L * W);
@@ -181,22 +193,102 @@ TEST(BeamPicture, SameFramesAsThePlainVersion) {
       {640, 480, 100, -6, {320.5, 240.5, 0.3, 0.2, 160.0}},    // narrower than a pixel
       {640, 480, 100, -6, {320.0, 240.0, 5000.0, 4000.0, 169.0}},  // wider than the frame
       {641, 7, 100, -6, FixedShape()},                      // odd width: half a noise word left over
+      {643, 13, 100, -6, {320.0, 6.0, 50.0, 4.0, 160.0}},  // rows left over after groups of 8 and of 4
       {1, 1, 100, -6, FixedShape()},
       {4096, 3, 150, -5, {4000.0, 1.0, 60.0, 2.0, 160.0}},
   };
-  for (const Case& c : cases) {
-    auto fast = NewPicture(4), plain = NewPicture(4);
-    std::vector<uint8_t> a(size_t(c.width) * c.height * 4, 0xCD), b(a);
-    for (int frame = 0; frame < 2; frame++) {
-      ASSERT_EQ(RenderBeamFrame(fast.get(), c.shape, c.gamma, c.exposure, 5, a.data(), c.width, c.height, 4L * c.width), 0);
-      ASSERT_EQ(ReferenceRenderBeamFrame(plain.get(), c.shape, c.gamma, c.exposure, 5, b.data(), c.width, c.height,
-                                         4L * c.width),
-                0);
-      EXPECT_TRUE(a == b) << c.width << "x" << c.height << " gamma " << c.gamma << " exposure " << c.exposure
-                          << " centre " << c.shape.cx << "," << c.shape.cy;
-      EXPECT_EQ(fast->noise, plain->noise);
+  AtEverySimdLevel([&] {
+    for (const Case& c : cases) {
+      auto fast = NewPicture(4), plain = NewPicture(4);
+      std::vector<uint8_t> a(size_t(c.width) * c.height * 4, 0xCD), b(a);
+      for (int frame = 0; frame < 2; frame++) {
+        ASSERT_EQ(RenderBeamFrame(fast.get(), c.shape, c.gamma, c.exposure, 5, a.data(), c.width, c.height,
+                                  4L * c.width),
+                  0);
+        ASSERT_EQ(ReferenceRenderBeamFrame(plain.get(), c.shape, c.gamma, c.exposure, 5, b.data(), c.width, c.height,
+                                           4L * c.width),
+                  0);
+        EXPECT_TRUE(a == b) << c.width << "x" << c.height << " gamma " << c.gamma << " exposure " << c.exposure
+                            << " centre " << c.shape.cx << "," << c.shape.cy;
+        EXPECT_EQ(fast->noise, plain->noise);
+      }
     }
-  }
+  });
+}
+
+// The camera's frames stay what they were when the package's sample pictures
+// and the recorded runs were made: two frames each of a set of beams, by a
+// 64-bit FNV-1a of their bytes (the same on every build).
+TEST(BeamPicture, FramesUnchanged) {
+  struct Case {
+    int width, height;
+    long gamma, exposure;
+    BeamShape shape;
+    uint64_t hash;
+  } cases[] = {
+      {640, 480, 100, -6, {320.0, 240.0, 50.0, 30.0, 160.0}, 0x9a2d48ecfa2549f3ull},
+      {640, 480, 37, -13, {100.5, 400.25, 48.0, 34.0, 150.0}, 0x914d4cb16471612bull},
+      {640, 480, 250, -1, {600.0, 20.0, 60.0, 45.0, 170.0}, 0xfc036df48fc84486ull},
+      {640, 480, 100, -6, {320.0, 240.0, 2.0, 1.5, 160.0}, 0xcf1fb58c5ffa7686ull},
+      {640, 480, 100, -13, {320.0, 240.0, 48.0, 34.0, 0.05}, 0x0a9cad16d4a82b85ull},  // too faint to show
+      {333, 97, 150, -9, {-30.0, 120.0, 40.0, 25.0, 160.0}, 0xd73b5897d8af7d21ull},
+      // The most light: the beam's faint skirts still lift the dark level.
+      {640, 480, 100, -1, {320.0, 240.0, 50.0, 30.0, 170.0}, 0xca1d9859a5033871ull},
+      {640, 480, 50, -1, {100.0, 300.0, 30.0, 60.0, 170.0}, 0xc91e42fe86beb743ull},
+  };
+  AtEverySimdLevel([&] {
+    for (const Case& c : cases) {
+      auto p = NewPicture(11);
+      std::vector<uint8_t> f(size_t(c.width) * c.height * 4);
+      uint64_t h = 1469598103934665603ull;
+      for (int frame = 0; frame < 2; frame++) {
+        ASSERT_EQ(RenderBeamFrame(p.get(), c.shape, c.gamma, c.exposure, uint32_t(frame), f.data(), c.width,
+                                  c.height, 4L * c.width),
+                  0);
+        for (uint8_t b : f) {
+          h ^= b;
+          h *= 1099511628211ull;
+        }
+      }
+      EXPECT_EQ(h, c.hash) << c.width << "x" << c.height << " gamma " << c.gamma << " exposure " << c.exposure
+                           << " centre " << c.shape.cx << "," << c.shape.cy;
+    }
+  });
+}
+
+// Every gamma the camera offers, on small frames: widths that leave 0 to 3
+// pixels after groups of four, heights that leave 1 to 4 rows after groups of
+// eight or of four, and beam edges at every column within a group.
+TEST(BeamPicture, SameFramesAsThePlainVersionAtEveryGamma) {
+  AtEverySimdLevel([] {
+    const int widths[] = {2, 3, 4, 5, 6, 7, 9, 22, 23, 37};
+    for (long gamma = kBeamGammaMin; gamma <= kBeamGammaMax; gamma++) {
+      const int width = widths[gamma % 10], height = 5 + int(gamma % 8);
+      const long exposure = kBeamExposureMin + gamma % 13;
+      const BeamShape shape{width * double(gamma % 7) / 6.0 + 0.25 * double(gamma % 3), 2.5, 1.0 + double(gamma % 5),
+                            3.0, 160.0};
+      auto fast = NewPicture(uint32_t(gamma)), plain = NewPicture(uint32_t(gamma));
+      std::vector<uint8_t> a(size_t(width) * height * 4, 0xCD), b(a);
+      for (int frame = 0; frame < 2; frame++) {
+        ASSERT_EQ(RenderBeamFrame(fast.get(), shape, gamma, exposure, 5, a.data(), width, height, 4L * width), 0);
+        ASSERT_EQ(ReferenceRenderBeamFrame(plain.get(), shape, gamma, exposure, 5, b.data(), width, height, 4L * width),
+                  0);
+        ASSERT_TRUE(a == b) << width << "x" << height << " gamma " << gamma << " exposure " << exposure << " frame "
+                            << frame;
+        ASSERT_EQ(fast->noise, plain->noise) << "gamma " << gamma;
+      }
+      // The dark pixels of every gamma take the quick way, not the table's.
+      EXPECT_GE(fast->darkSteps, 0) << "gamma " << gamma;
+    }
+  });
+}
+
+TEST(BeamPicture, InstructionSetLevelCaps) {
+  const int best = BeamPictureLimitSimdLevel(99);
+  EXPECT_EQ(BeamPictureSimdLevel(), best);
+  EXPECT_EQ(BeamPictureLimitSimdLevel(-1), 0);
+  EXPECT_EQ(BeamPictureSimdLevel(), 0);
+  EXPECT_EQ(BeamPictureLimitSimdLevel(99), best);
 }
 
 TEST(BeamPicture, RefusesUnusableArguments) {
