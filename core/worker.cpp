@@ -41,11 +41,8 @@ int VnxWaitForWork(HANDLE extra, DWORD timeout_ms) {
 
 void VNX_DoEvents() {
   MSG msg;
-  // Each message is taken as it is peeked: one Wine server round trip per
-  // message instead of a peek and a get (the measurement loop pumps the
-  // paints of its image windows every frame).
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (!GetMessageW(&msg, nullptr, 0, 0)) {
       // WM_QUIT on this thread: put it back for whoever runs the real loop.
       PostQuitMessage(int(msg.wParam));
       return;
