@@ -279,6 +279,46 @@ TEST_F(Core, MenuHelpersInsertByPositionWithStates) {
   DestroyMenu(menu);
 }
 
+std::vector<WPARAM> pumped_codes;  // WM_APP + 1 messages the pump window received
+
+LRESULT CALLBACK PumpWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_APP + 1) pumped_codes.push_back(wp);
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+// Pumping dispatches every waiting message in order and stops at WM_QUIT,
+// which it leaves, with its code, for the thread's real loop.
+TEST_F(Core, DoEventsDispatchesInOrderAndLeavesQuitForTheRealLoop) {
+  pumped_codes.clear();
+  std::vector<UINT> after;  // what the thread's queue holds after the pump
+  WPARAM quitCode = 0;
+  std::thread([&] {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = PumpWindowProc;
+    wc.hInstance = vnx_hinstance;
+    wc.lpszClassName = L"vnx_test_pump";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, L"vnx_test_pump", L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, vnx_hinstance,
+                                  nullptr);
+    ASSERT_NE(window, nullptr);
+    for (WPARAM k = 1; k <= 3; k++) PostMessageW(window, WM_APP + 1, k, 0);
+    PostQuitMessage(7);
+    VNX_DoEvents();
+    PostMessageW(window, WM_APP + 1, 4, 0);
+    VNX_DoEvents();  // WM_QUIT comes after the posted messages, so 4 is served first
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      after.push_back(msg.message);
+      if (msg.message == WM_QUIT) quitCode = msg.wParam;
+    }
+    DestroyWindow(window);
+    UnregisterClassW(L"vnx_test_pump", vnx_hinstance);
+  }).join();
+  EXPECT_EQ(pumped_codes, (std::vector<WPARAM>{1, 2, 3, 4}));
+  EXPECT_EQ(after, std::vector<UINT>{WM_QUIT});
+  EXPECT_EQ(quitCode, WPARAM(7));
+}
+
 TEST_F(Core, MillisecondClockAdvances) {
   uint32_t a = MillisecondClock();
   Sleep(30);
