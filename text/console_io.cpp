@@ -10,6 +10,7 @@
 #include "text/line_input_seam.h"
 #include "text/text_private.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 

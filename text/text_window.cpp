@@ -8,6 +8,7 @@
 #include "text/pure/console_layout.h"
 #include "text/text_private.h"
 
+#include <algorithm>
 #include <cwchar>
 
 // Written on the worker thread (open, close, size); read by both threads.

@@ -13,6 +13,7 @@
 #include "app/pure/iso_private.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
