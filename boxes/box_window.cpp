@@ -65,11 +65,8 @@ bool OnBoxFrameMessage(HWND window, UINT message, LPARAM lp, HWND box, void (*cl
         DestroyWindow(window);
       return true;
     case WM_MOVE:
-      RebuildSnapList();
-      return true;
     case WM_MOVING:
-      SnapMovingWindow(window, reinterpret_cast<RECT*>(lp));
-      *result = TRUE;
+      *result = OnSnapMessage(window, message, lp);
       return true;
     case WM_DESTROY:
       return true;

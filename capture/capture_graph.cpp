@@ -8,6 +8,7 @@
 
 #include <dvdmedia.h>
 
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 #include <new>

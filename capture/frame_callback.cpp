@@ -9,6 +9,8 @@
 
 #include "capture/pure/frame_format.h"
 
+#include <atomic>
+
 std::atomic<long> vgr_callbacks_alive{0};
 
 namespace {

@@ -16,6 +16,8 @@
 #include "capture/pure/beam_picture.h"
 #include "capture/pure/camera_fault.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <new>

@@ -212,11 +212,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp)
       PostQuitMessage(0);
       return 0;
     case WM_MOVE:
-      RebuildSnapList();
-      return 0;
     case WM_MOVING:
-      SnapMovingWindow(window, reinterpret_cast<RECT*>(lp));
-      return TRUE;
+      return OnSnapMessage(window, message, lp);
     case WM_SIZING:
       GetWindowRect(window, reinterpret_cast<RECT*>(lp));
       return 0;

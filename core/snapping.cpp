@@ -52,6 +52,15 @@ void SnapMovingWindow(HWND window, RECT* proposed) {
   *proposed = RECT{p.left, p.top, p.right, p.bottom};
 }
 
+LRESULT OnSnapMessage(HWND window, UINT message, LPARAM lp) {
+  if (message == WM_MOVING) {
+    SnapMovingWindow(window, reinterpret_cast<RECT*>(lp));
+    return TRUE;
+  }
+  RebuildSnapList();
+  return 0;
+}
+
 int SnapListCount() {
   std::lock_guard<std::mutex> hold(g_snap_lock);
   return g_snap_list.count;

@@ -4,6 +4,7 @@
 #include "core/vornix_core.h"
 
 #include <cstring>
+#include <cwchar>
 
 int AnsiToWide(const char* text, wchar_t* out, int capacity) {
   if (capacity <= 0) return 0;

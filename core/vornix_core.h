@@ -179,6 +179,10 @@ void VNX_ApplicationMain();
 // ---- snapping -----------------------------------------------------------------
 void RebuildSnapList();
 void SnapMovingWindow(HWND window, RECT* proposed);
+// WM_MOVE and WM_MOVING as every library window handles them: the list is
+// rebuilt once a window has moved, and the proposed rectangle snapped while it
+// is dragged. Answers what the window procedure returns.
+LRESULT OnSnapMessage(HWND window, UINT message, LPARAM lp);
 int SnapListCount();  // entries in the last rebuilt list
 
 // ---- small conversions used everywhere ------------------------------------------

@@ -6,6 +6,8 @@
 #include "image/image.h"
 #include "text/text_window.h"
 
+#include <atomic>
+
 // Run control: written by the main thread's handlers, polled by the worker.
 std::atomic<int> vnx_start_request{0};
 std::atomic<int> vnx_running{0};

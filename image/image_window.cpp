@@ -173,11 +173,8 @@ LRESULT CALLBACK ImageWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp
       OnClose(FindImageByWindow(window));
       return 0;
     case WM_MOVE:
-      RebuildSnapList();
-      return 0;
     case WM_MOVING:
-      SnapMovingWindow(window, reinterpret_cast<RECT*>(lp));
-      return 0;
+      return OnSnapMessage(window, message, lp);
     case WM_SIZING:
       OnSizing(window, reinterpret_cast<RECT*>(lp));
       return 0;

@@ -10,6 +10,7 @@
 #include "text/line_input_seam.h"
 #include "text/text_private.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
@@ -98,13 +99,17 @@ bool AppendToRing(char16_t unit) {
 }
 
 void VNX_Printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  PrintFormatted(format, args);
+  va_end(args);
+}
+
+void PrintFormatted(const char* format, va_list args) {
   const int n = vnx_current_text_window;
   if (!IsOpenTextWindow(n) || !format) return;
   char text[4096];
-  va_list args;
-  va_start(args, format);
   int length = vsnprintf(text, sizeof text, format, args);
-  va_end(args);
   if (length < 0) return;
   if (length >= int(sizeof text)) {
     // Cut to the buffer; a character cut in half would turn the whole text

@@ -9,6 +9,7 @@
 #include "text/text_private.h"
 
 #include <cstdio>
+#include <cwchar>
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "text/pure/typed_ring.h"
 
 #include <atomic>
+#include <cstdarg>
 
 // Sent by a line input that found a recall request to the text window it
 // reads from, so that the window's own thread (the ring's one writer) acts on
@@ -26,6 +27,9 @@ extern wchar_t vnx_last_line[256];
 
 // True for an open text window number.
 bool IsOpenTextWindow(int number);
+// VNX_Printf with the arguments in a va_list: formats into the current text
+// window, cutting text beyond 4095 bytes before a character it would split.
+void PrintFormatted(const char* format, va_list args);
 // VNX_Printf's output step for a given window rather than the current one:
 // logs, draws, invalidates and pumps. Text beyond 4096 units is cut.
 void PrintTextTo(int number, const char* text);

@@ -8,6 +8,7 @@
 #include "text/pure/console_layout.h"
 #include "text/text_private.h"
 
+#include <algorithm>
 #include <cwchar>
 
 // Written on the worker thread (open, close, size); read by both threads.
@@ -365,11 +366,8 @@ LRESULT CALLBACK TextWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp)
     case WM_CREATE:
       return 0;
     case WM_MOVE:
-      RebuildSnapList();
-      return 0;
     case WM_MOVING:
-      SnapMovingWindow(window, reinterpret_cast<RECT*>(lp));
-      return TRUE;
+      return OnSnapMessage(window, message, lp);
     case WM_SIZE: {
       int n = FindTextWindow(window);  // not yet in the table while it is being created
       if (n >= 0) OnSize(window, n, wp, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));

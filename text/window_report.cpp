@@ -11,8 +11,8 @@
 #include "text/text_private.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -25,13 +25,11 @@ const int kNavy = 0x000080;
 
 void PrintColoured(int text, int background, const char* format, ...) __attribute__((format(gnu_printf, 3, 4)));
 void PrintColoured(int text, int background, const char* format, ...) {
-  char piece[1024];
+  VNX_PushTextColours(text, background);
   va_list args;
   va_start(args, format);
-  vsnprintf(piece, sizeof piece, format, args);
+  PrintFormatted(format, args);
   va_end(args);
-  VNX_PushTextColours(text, background);
-  VNX_Printf("%s", piece);
   VNX_PopTextColours();
 }
 

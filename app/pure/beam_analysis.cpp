@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <atomic>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include "app/pure/weighted_sum_sse2.h"
 #define BEAM_SSE2 1
 #endif
 // An AVX2 path, chosen at run time. Not for 64-bit Windows: GCC there cannot
@@ -186,16 +188,6 @@ inline void RowLuminanceWithTable(const uint32_t* row, const WeightedCorrection*
 
 #if BEAM_SSE2
 
-// L of four pixels: (B, R) pairs and (G, unused) pairs through pmaddwd.
-inline __m128i WeightedSum4(__m128i p) {
-  const __m128i rb_mask = _mm_set1_epi32(0x00FF00FF);
-  const __m128i k_rb = _mm_set1_epi32((77 << 16) | 29);
-  const __m128i k_g = _mm_set1_epi32(149);
-  __m128i rb = _mm_madd_epi16(_mm_and_si128(p, rb_mask), k_rb);
-  __m128i g = _mm_madd_epi16(_mm_srli_epi16(p, 8), k_g);
-  return _mm_add_epi32(rb, g);
-}
-
 inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
 inline int HorizontalSum32(__m128i v) {
@@ -346,11 +338,9 @@ void WeighRowSse2(const uint8_t* ybuf, int t, int* w, int* wx) {
 
 // L of eight pixels, as WeightedSum4.
 BEAM_TARGET_AVX2 inline __m256i WeightedSum8(__m256i p) {
-  const __m256i rb_mask = _mm256_set1_epi32(0x00FF00FF);
-  const __m256i k_rb = _mm256_set1_epi32((77 << 16) | 29);
-  const __m256i k_g = _mm256_set1_epi32(149);
-  __m256i rb = _mm256_madd_epi16(_mm256_and_si256(p, rb_mask), k_rb);
-  __m256i g = _mm256_madd_epi16(_mm256_srli_epi16(p, 8), k_g);
+  const __m256i rb = _mm256_madd_epi16(_mm256_and_si256(p, _mm256_set1_epi32(0x00FF00FF)),
+                                       _mm256_set1_epi32(kBlueRedWeights));
+  const __m256i g = _mm256_madd_epi16(_mm256_srli_epi16(p, 8), _mm256_set1_epi32(kGreenWeight));
   return _mm256_add_epi32(rb, g);
 }
 

@@ -13,11 +13,13 @@
 #include "app/pure/iso_private.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include "app/pure/weighted_sum_sse2.h"
 #define ISO_SSE2 1
 #endif
 
@@ -482,15 +484,6 @@ void RunSse2(const int16_t* row, int x0, int x1, int cut_s, RunSums<Num>* out) {
 inline bool SaturatedByte(__m128i top) {
   const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
   return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(top, rgb), _mm_set1_epi8(-1))) != 0;
-}
-
-inline __m128i WeightedSum4(__m128i p) {
-  const __m128i rb_mask = _mm_set1_epi32(0x00FF00FF);
-  const __m128i k_rb = _mm_set1_epi32((77 << 16) | 29);
-  const __m128i k_g = _mm_set1_epi32(149);
-  __m128i rb = _mm_madd_epi16(_mm_and_si128(p, rb_mask), k_rb);
-  __m128i g = _mm_madd_epi16(_mm_srli_epi16(p, 8), k_g);
-  return _mm_add_epi32(rb, g);
 }
 
 inline int16_t HorizontalMin(__m128i v) {

@@ -47,18 +47,17 @@ struct MomentSums {
   WideSum count[kMoments];   // sum of x^p y^q
   // One row y of pixels: r0 = sum L, r1 = sum L x, r2 = sum L x^2 and the same for the pixels themselves.
   void AddRow(int64_t y, int64_t r0, int64_t r1, int64_t r2, int64_t c0, int64_t c1, int64_t c2) {
-    level[k00].Add(r0);
-    level[k10].Add(r1);
-    level[k20].Add(r2);
-    level[k01].Add(y * r0);
-    level[k11].Add(y * r1);
-    level[k02].Add(y * y * r0);
-    count[k00].Add(c0);
-    count[k10].Add(c1);
-    count[k20].Add(c2);
-    count[k01].Add(y * c0);
-    count[k11].Add(y * c1);
-    count[k02].Add(y * y * c0);
+    AddRowTo(level, y, r0, r1, r2);
+    AddRowTo(count, y, c0, c1, c2);
+  }
+  // A row's sums of w, w x and w x^2 (w a level, or 1 for the count) into the moments.
+  static void AddRowTo(WideSum* m, int64_t y, int64_t s0, int64_t s1, int64_t s2) {
+    m[k00].Add(s0);
+    m[k10].Add(s1);
+    m[k20].Add(s2);
+    m[k01].Add(y * s0);
+    m[k11].Add(y * s1);
+    m[k02].Add(y * y * s0);
   }
   void AddPixel(int64_t x, int64_t y, int64_t l) { AddRow(y, l, l * x, l * x * x, 1, x, x * x); }
 };
