@@ -10,6 +10,8 @@
 
 #include <atomic>
 
+#include "core/pure/simd_level.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include "app/pure/weighted_sum_sse2.h"
@@ -21,6 +23,12 @@
 #include <immintrin.h>
 #define BEAM_AVX2 1
 #define BEAM_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
+#ifndef BEAM_SSE2
+#define BEAM_SSE2 0
+#endif
+#ifndef BEAM_AVX2
+#define BEAM_AVX2 0
 #endif
 
 // ---- shared definitions ------------------------------------------------------
@@ -723,28 +731,9 @@ const GcScanOps* GcOpsFor(int level) {
   return nullptr;
 }
 
-std::atomic<int> g_simd_level{-1};
+SimdLevelSetting g_simd_level{BEAM_SSE2 != 0, BEAM_AVX2 != 0};
 
-int DetectSimdLevel() {
-#if BEAM_AVX2
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return 2;
-#endif
-#if BEAM_SSE2
-  return 1;
-#else
-  return 0;
-#endif
-}
-
-int SimdLevel() {
-  int level = g_simd_level.load(std::memory_order_relaxed);
-  if (level < 0) {
-    level = DetectSimdLevel();
-    g_simd_level.store(level, std::memory_order_relaxed);
-  }
-  return level;
-}
+int SimdLevel() { return g_simd_level.Get(); }
 
 void FinishCentre(BeamRun* run, const ScanResult& s) {
   run->max = s.max;
@@ -784,12 +773,7 @@ int ProfileWidth(const uint32_t* profile, int count, uint32_t level, int fallbac
 
 int BeamSimdLevel() { return SimdLevel(); }
 
-int BeamLimitSimdLevel(int highest) {
-  int level = DetectSimdLevel();
-  if (highest < level) level = highest < 0 ? 0 : highest;
-  g_simd_level.store(level, std::memory_order_relaxed);
-  return level;
-}
+int BeamLimitSimdLevel(int highest) { return g_simd_level.Limit(highest); }
 
 namespace {
 

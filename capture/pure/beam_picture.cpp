@@ -1,6 +1,8 @@
 #include "capture/pure/beam_picture.h"
 
 #include <atomic>
+
+#include "core/pure/simd_level.h"
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +16,12 @@
 #include <immintrin.h>
 #define BEAM_PICTURE_AVX2 1
 #define BEAM_PICTURE_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
+#ifndef BEAM_PICTURE_SSE2
+#define BEAM_PICTURE_SSE2 0
+#endif
+#ifndef BEAM_PICTURE_AVX2
+#define BEAM_PICTURE_AVX2 0
 #endif
 
 namespace {
@@ -419,28 +427,9 @@ BEAM_PICTURE_TARGET_AVX2 int EightRowsAvx2(const BeamPicture* p, const RowPlan* 
 }
 #endif
 
-std::atomic<int> g_simd_level{-1};
+SimdLevelSetting g_simd_level{BEAM_PICTURE_SSE2 != 0, BEAM_PICTURE_AVX2 != 0};
 
-int DetectSimdLevel() {
-#if BEAM_PICTURE_AVX2
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return 2;
-#endif
-#if BEAM_PICTURE_SSE2
-  return 1;
-#else
-  return 0;
-#endif
-}
-
-int SimdLevel() {
-  int level = g_simd_level.load(std::memory_order_relaxed);
-  if (level < 0) {
-    level = DetectSimdLevel();
-    g_simd_level.store(level, std::memory_order_relaxed);
-  }
-  return level;
-}
+int SimdLevel() { return g_simd_level.Get(); }
 
 // Rows y to y + kSide - 1 of the frame side by side, each from its own noise
 // state, the first from *noise; leaves in *noise the state after them.
@@ -540,12 +529,7 @@ int ReferenceRenderBeamFrame(BeamPicture* picture, const BeamShape& shape, long 
 
 int BeamPictureSimdLevel() { return SimdLevel(); }
 
-int BeamPictureLimitSimdLevel(int highest) {
-  int level = DetectSimdLevel();
-  if (highest < level) level = highest < 0 ? 0 : highest;
-  g_simd_level.store(level, std::memory_order_relaxed);
-  return level;
-}
+int BeamPictureLimitSimdLevel(int highest) { return g_simd_level.Limit(highest); }
 
 void StampBeamRow(uint8_t* row, BeamStampRow which, uint32_t frameNumber) {
   for (int i = 0; i < 3; i++) {
