@@ -484,8 +484,7 @@ TEST_F(ButtonBox, TheMainWindowDialogueOpensTheGridTyped) {
     if (vnx_request.code.load() != 0) VNX_ServeRequest();
     return done.load();
   }, 15000);
-  if (!finished) vnx_input_busy.store(0);  // let a stuck dialogue go before joining
-  main_thread.join();
+  EndDialogueThread(main_thread, [&] { return done.load(); });
   StopAnswering();
   ASSERT_TRUE(finished);
   EXPECT_FALSE(IsWindow(old));

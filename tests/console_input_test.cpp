@@ -289,10 +289,48 @@ TEST_F(ConsoleInputTest, ReplayForAnInputOnAnotherThreadIsWrittenByTheConsolesTh
   ASSERT_TRUE(PumpUntil([] { return PendingRecall() == 0 && TypedUnitCount() == 0; }));
   PostChars(w, L"\r");
   bool finished = PumpUntil([&] { return done.load(); });
-  if (!finished) vnx_input_busy.store(0);
-  main_side.join();
+  EndDialogueThread(main_side, [&] { return done.load(); });
   ASSERT_TRUE(finished);
   EXPECT_STREQ(line, "xy");
+}
+
+// Keys that reach the console while a line waits belong to the lines that
+// follow, even when the console's thread gets to them only after the input on
+// the other thread has read the Enter and moved on: answers typed ahead to a
+// dialogue's questions are all kept. A key typed between the lines is not.
+TEST_F(ConsoleInputTest, KeysTypedAheadAcrossThreadsReachTheNextLine) {
+  char first[256], second[256];
+  memset(first, 'q', sizeof first);
+  memset(second, 'q', sizeof second);
+  std::atomic<bool> first_read{false}, go_on{false}, done{false};
+  std::thread main_side([&] {
+    VNX_Input(first);
+    first_read = true;
+    while (!go_on.load()) Sleep(1);  // the dialogue prints its next question
+    VNX_Input(second);
+    done = true;
+  });
+  EXPECT_TRUE(PumpUntil(Waiting));
+  PostChars(w, L"3\r2\r");
+  // This thread falls behind after the first Enter: it answers what is sent
+  // to it, but handles no posted key until the first line has been read.
+  MSG m;
+  for (int i = 0; i < 2 && PeekMessageW(&m, w, WM_CHAR, WM_CHAR, PM_REMOVE); i++) DispatchMessageW(&m);
+  const DWORD start = GetTickCount();
+  while (!first_read.load() && GetTickCount() - start < 5000) {
+    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    Sleep(1);
+  }
+  EXPECT_TRUE(first_read.load());
+  // Between the lines it catches up, and one more key is typed.
+  PostChars(w, L"x");
+  while (PeekMessageW(&m, w, WM_CHAR, WM_CHAR, PM_REMOVE)) DispatchMessageW(&m);
+  go_on = true;
+  const bool finished = PumpUntil([&] { return done.load(); });
+  EndDialogueThread(main_side, [&] { return done.load(); });
+  ASSERT_TRUE(finished) << "the second line waits for keys already typed";
+  EXPECT_STREQ(first, "3");
+  EXPECT_STREQ(second, "2");
 }
 
 TEST_F(ConsoleInputTest, EchoShowsTheLineAndEnterRemovesTheMark) {
@@ -352,9 +390,9 @@ TEST_F(ConsoleInputTest, MainWindowDialoguesReadTheirAnswersAcrossThreads) {
     }
     Sleep(1);
   }
-  if (!done) vnx_input_busy.store(0);
-  main_thread.join();
-  ASSERT_TRUE(done);
+  const bool finished = done.load();
+  EndDialogueThread(main_thread, [&] { return done.load(); });
+  ASSERT_TRUE(finished);
   ASSERT_EQ(served.size(), 3u);
   EXPECT_EQ(served[0].code, REQ_OPEN_TEXT_WINDOW);
   EXPECT_EQ(served[0].number, first_free);

@@ -86,6 +86,21 @@ void WaitForTyping(DWORD timeout_ms) {
 
 constexpr uint32_t kBlinkMs = 200;
 
+// Keys the window's thread has not handled yet when the Enter is read were
+// typed while the line waited: they are handled now, while the input still
+// waits, so that they reach the ring for the next line. On the window's own
+// thread directly; from another thread (the main window's dialogues, the
+// worker idle meanwhile) through a sent message, bounded should that thread
+// no longer pump.
+void TakeTypedAhead(HWND window) {
+  if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+    TakeQueuedKeys(window);
+    return;
+  }
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutW(window, WM_VNX_TAKE_TYPED_AHEAD, 0, 0, SMTO_NORMAL, 1000, &answer);
+}
+
 }  // namespace
 
 void WakeLineInput() {
@@ -210,6 +225,7 @@ void VNX_Input(char* buffer) {
     }
   }
 
+  TakeTypedAhead(r.window);
   vnx_input_busy.store(0);
   editor.Finish();
   int i = 0;

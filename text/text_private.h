@@ -14,6 +14,14 @@
 // Answers 0.
 constexpr UINT WM_VNX_RECALL = WM_APP + 1;
 
+// Sent by a line input on another thread once it has read its Enter, before
+// it stops waiting, to the text window it reads from: the window's thread
+// handles the keys already queued for the window. They were typed while the
+// line waited, so they go into the ring for the lines that follow, rather
+// than be dropped as typed while no input waits because that thread got to
+// them late. wParam, lParam: 0. Answers 0.
+constexpr UINT WM_VNX_TAKE_TYPED_AHEAD = WM_APP + 2;
+
 // Line input plumbing. The ring is written only on the thread of the text
 // windows (their character handler, and the recall and paste they are sent)
 // and read by the line input, possibly on another thread.
@@ -22,6 +30,9 @@ extern TypedRing vnx_typed_ring;
 extern std::atomic<int> vnx_recall_request;
 // Appends one unit and wakes the line input; false when the ring is full.
 bool AppendToRing(char16_t unit);
+// On the window's own thread: handles the keyboard messages already queued
+// for `window` (see WM_VNX_TAKE_TYPED_AHEAD).
+void TakeQueuedKeys(HWND window);
 // The most recent line entered, terminated; touched only by the line input.
 extern wchar_t vnx_last_line[256];
 

@@ -186,6 +186,16 @@ void OnKeyDown(HWND window, int number, WPARAM key, LPARAM lp) {
 
 }  // namespace
 
+void TakeQueuedKeys(HWND window) {
+  // Only this window's key messages, in the order they came; bounded, so
+  // keys that keep arriving meanwhile are left to the message loop.
+  MSG msg;
+  for (int i = 0; i < 1024 && PeekMessageW(&msg, window, WM_KEYDOWN, WM_CHAR, PM_REMOVE); i++) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
 // ---- table ------------------------------------------------------------------------------
 
 void ResetTextTables() {
@@ -393,6 +403,9 @@ LRESULT CALLBACK TextWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp)
       return 0;
     case WM_VNX_RECALL:
       if (FindTextWindow(window) >= 0) OnRecall();
+      return 0;
+    case WM_VNX_TAKE_TYPED_AHEAD:
+      if (FindTextWindow(window) >= 0) TakeQueuedKeys(window);
       return 0;
     case WM_KEYDOWN: {
       int n = FindTextWindow(window);

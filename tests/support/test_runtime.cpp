@@ -5,6 +5,7 @@
 #include "imgproc/imgproc.h"
 #include "text/text_window.h"
 
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -76,6 +77,25 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
     Sleep(1);
   }
   return true;
+}
+
+void EndDialogueThread(std::thread& thread, const std::function<bool()>& returned) {
+  if (!returned()) {
+    vnx_input_busy.store(0);
+    vnx_quit.store(1);
+    WakeLineInput();
+    const bool ended = PumpUntil([&] {
+      if (vnx_request.code.load() != 0) VNX_ServeRequest();
+      return returned();
+    }, 5000);
+    vnx_quit.store(0);
+    if (!ended) {
+      fprintf(stderr, "A main-window dialogue did not return once exit began: stopping the test program.\n");
+      fflush(stderr);
+      TerminateProcess(GetCurrentProcess(), 3);
+    }
+  }
+  thread.join();
 }
 
 std::string WindowTextOf(HWND window) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // GDI+, tables, folders, classes and a stand-in main window (VNXMAINWINDOW)
@@ -25,6 +26,14 @@ void ClearTestMainWindowMessages();
 void PumpFor(int ms);
 // Pumps until `done` answers true or `ms` pass; returns done().
 bool PumpUntil(const std::function<bool()>& done, int ms = 5000);
+
+// Joins `thread`, which runs a main-window dialogue (as the main thread would)
+// while this thread plays the worker. One that has not `returned` yet is ended
+// the way exit ends it: its line input is cancelled and its requests refused
+// (one already posted is served); this thread pumps meanwhile. Should it still
+// not return within a few seconds, the test program stops with a message and
+// a failing exit code rather than hang in the join.
+void EndDialogueThread(std::thread& thread, const std::function<bool()>& returned);
 
 // Reads a window's text as UTF-8 (for comparisons with ASCII literals).
 std::string WindowTextOf(HWND window);
