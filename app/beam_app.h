@@ -41,7 +41,7 @@ FrameHandOver TakeAndMeasureFrame(BeamRun* run, BeamRun* before, vgr_FrameView* 
 // profiles under a name from the local time.
 void SaveMeasurement(const BeamRun& run);
 
-// ---- beside the specification's layout: the readings window and log ----
+// ---- beside the profiler's own windows: the readings window and log ----
 
 // The readings window: image 3, 32-bit, at (960, 0) from the work area's corner.
 enum : int { kReadingsImage = 3, kReadingsX = 960, kReadingsWidth = 320, kReadingsHeight = 240 };

@@ -1,4 +1,4 @@
-// The live readings beside the specification's windows: the ISO analysis of
+// The live readings beside the profiler's own windows: the ISO analysis of
 // every frame, the readings window (image 3) with the frame rates, the
 // saturation warning, the ISO readings and the D4-sigma ellipse map, and the
 // readings log. The numbers, lines and map are made in app/pure/.

@@ -272,7 +272,7 @@ TEST_F(BeamReadings, ClosingTheWindowStopsOnlyItsUpdates) {
   ASSERT_TRUE(vnx_images[3].in_use);
   EXPECT_STREQ("mine", vnx_images[3].title);
   EXPECT_EQ(320 * 240, Count(PixelsNow(3), 0)) << "the new image 3 is left alone";
-  // The specification's windows go on.
+  // The profile plots and the camera picture go on.
   EXPECT_GT(640 * 300 - Count(PixelsNow(1), 0), 100);
   EXPECT_NE(g_passes[9].frame, g_passes[5].frame);
   VNX_DestroyImage(3);
