@@ -7,7 +7,7 @@ import os
 import subprocess
 import time
 
-from harness import (Program, expect, geometry, key, main, run, screenshot,
+from harness import (Program, expect, expect_refused_at_start, geometry, key, main, run, screenshot,
                      wait_for_window, windows_named)
 
 MAIN = "^VORNIX 7.6  2011/6/23$"
@@ -105,29 +105,13 @@ def test_live_beam_start_stop_restart_exit(exe):
 
 
 def test_an_unknown_camera_fault_is_refused_with_code_2(exe):
-    for kind in ("bogus", "stall:5", "size:0x480"):
-        p = Program(exe, "--simulated-camera", f"--camera-fault={kind}", cwd=os.getcwd())
-        try:
-            box = wait_for_window("^VORNIX$", timeout=30)[0]
-            expect(not windows_named(MAIN), f"{kind}: the main window opened")
-            key(box, "Return", focus_at=(10, 10))
-            code = p.wait(30)
-            expect(code == 2, f"{kind}: exit code {code}")
-        finally:
-            p.kill()
+    expect_refused_at_start(exe, [["--simulated-camera", f"--camera-fault={kind}"]
+                                  for kind in ("bogus", "stall:5", "size:0x480")], MAIN)
 
 
 def test_bad_profiler_options_are_refused_with_code_2(exe):
-    for args in (["--pixel-size", "0"], ["--pixel-size=abc"], ["--log-readings"]):
-        p = Program(exe, "--simulated-camera", *args, cwd=os.getcwd())
-        try:
-            box = wait_for_window("^VORNIX$", timeout=30)[0]
-            expect(not windows_named(MAIN), f"{args}: the main window opened")
-            key(box, "Return", focus_at=(10, 10))
-            code = p.wait(30)
-            expect(code == 2, f"{args}: exit code {code}")
-        finally:
-            p.kill()
+    expect_refused_at_start(exe, [["--simulated-camera", *args] for args in
+                                  (["--pixel-size", "0"], ["--pixel-size=abc"], ["--log-readings"])], MAIN)
 
 
 if __name__ == "__main__":

@@ -104,6 +104,21 @@ def expect(condition, message):
         raise TestFailure(message)
 
 
+def expect_refused_at_start(exe, argument_lists, main_title):
+    """Each argument list is refused at start-up: a message box and no main
+    window; the box's OK ends the program with exit code 2."""
+    for args in argument_lists:
+        p = Program(exe, *args, cwd=os.getcwd())
+        try:
+            box = wait_for_window("^VORNIX$", timeout=30)[0]
+            expect(not windows_named(main_title), f"{args}: the main window opened")
+            key(box, "Return", focus_at=(10, 10))
+            code = p.wait(30)
+            expect(code == 2, f"{args}: exit code {code}")
+        finally:
+            p.kill()
+
+
 def main(tests):
     """Runs the test functions in order; prints a line each and a summary."""
     exe = sys.argv[1]

@@ -13,7 +13,7 @@ import struct
 import subprocess
 import time
 
-from harness import Program, expect, key, main, screenshot, wait_for_window, windows_named
+from harness import Program, expect, expect_refused_at_start, key, main, screenshot, wait_for_window, windows_named
 from beam_analyze_test import BEAMS, analyze, press_button
 from beam_test import colours_in
 from exit_test import logs, start_logging
@@ -183,18 +183,10 @@ def test_a_path_without_a_readable_picture_gives_error_30(exe):
 
 
 def test_bad_options_are_refused_with_code_2(exe):
-    for args in (["--replay"], ["--replay="], ["--replay", "x.bmp", "--replay-fps", "0"],
-                 ["--replay", "x.bmp", "--replay-fps=61"], ["--replay-fps", "fast", "--replay", "x.bmp"],
-                 ["--replay", "x.bmp", "--replay-fps"]):
-        p = Program(exe, *args, cwd=os.getcwd())
-        try:
-            box = wait_for_window("^VORNIX$", timeout=30)[0]
-            expect(not windows_named(MAIN), f"{args}: the main window opened")
-            key(box, "Return", focus_at=(10, 10))
-            code = p.wait(30)
-            expect(code == 2, f"{args}: exit code {code}")
-        finally:
-            p.kill()
+    expect_refused_at_start(exe, (["--replay"], ["--replay="], ["--replay", "x.bmp", "--replay-fps", "0"],
+                                  ["--replay", "x.bmp", "--replay-fps=61"],
+                                  ["--replay-fps", "fast", "--replay", "x.bmp"],
+                                  ["--replay", "x.bmp", "--replay-fps"]), MAIN)
 
 
 if __name__ == "__main__":
