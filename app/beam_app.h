@@ -49,8 +49,9 @@ constexpr uint32_t kColourAlert = 0x00FF0000;      // the saturation warning
 constexpr uint32_t kColourMapOutline = 0x00FFFFFF;
 constexpr uint32_t kColourMapMajor = 0x00FFFF00;
 constexpr uint32_t kColourMapMinor = 0x0000FFFF;
-// Redrawn at most about 15 times a second: every other frame at 30 per second.
-constexpr double kReadingsRedrawMs = 60.0;
+// Redrawn about 10 times a second (every third frame at 30 per second): the
+// numbers stay readable, and frames in between are not analysed for it.
+constexpr double kReadingsRedrawMs = 90.0;
 // The readings log is flushed at least this often while lines come.
 constexpr double kLogFlushMs = 1000.0;
 
@@ -61,12 +62,14 @@ void CreateReadingsWindow();
 // closing it (or the image re-made otherwise) stops its updates for good.
 bool ReadingsWindowOpen();
 
-// One run's live readings: the ISO analysis of every frame, the frame rates,
-// the readings window and the readings log.
+// One run's live readings: the ISO analysis of the frames the readings
+// window shows (every frame while the log is written), the frame rates, the
+// readings window and the readings log.
 struct LiveReadings {
   RateWindow rates;
   IsoResult iso;
   bool analysed = false;       // iso belongs to the frame of this pass
+  bool drawDue = false;        // and the readings window shows it
   double lastDrawMs = -1e300;
   FILE* log = nullptr;
   bool logWithUm = false;
@@ -76,8 +79,9 @@ struct LiveReadings {
 // At Start: opens the readings log (a file that cannot be opened is said on
 // the console, and the run goes on without it).
 void LiveReadingsStart(LiveReadings* live);
-// A frame was measured: its ISO analysis, with the run's correction table
-// when it is on (before the pass's buttons may change it).
+// A frame was measured: its ISO analysis when the log takes it or the
+// readings window is due a redraw, with the run's correction table when it is
+// on (before the pass's buttons may change it).
 void LiveReadingsAnalyse(LiveReadings* live, const BeamRun& run, const vgr_FrameView& frame);
 // The pass is done: the log's line and, when due, the readings window.
 void LiveReadingsShow(LiveReadings* live, const BeamRun& run, const vgr_FrameView& frame);

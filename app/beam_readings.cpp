@@ -1,5 +1,5 @@
 // The live readings beside the profiler's own windows: the ISO analysis of
-// every frame, the readings window (image 3) with the frame rates, the
+// the frames shown or logged, the readings window (image 3) with the frame rates, the
 // saturation warning, the ISO readings and the D4-sigma ellipse map, and the
 // readings log. The numbers, lines and map are made in app/pure/.
 #include "core/platform.h"
@@ -95,7 +95,9 @@ void DrawReadingsWindow(const ReadingsText& text, const EllipseMap& map) {
     VNX_Line(map.minor[0].x, map.minor[0].y, map.minor[1].x, map.minor[1].y, kColourMapMinor);
   }
   VNX_PreviousImage();
-  InvalidateRect(vnx_images[kReadingsImage].window, nullptr, FALSE);
+  // Straight onto the screen: a repaint through the message queue would cost
+  // the system several round trips for the same blit.
+  VNX_ShowImage(kReadingsImage);
 }
 
 }  // namespace
@@ -130,7 +132,8 @@ void LiveReadingsStart(LiveReadings* live) {
 
 void LiveReadingsAnalyse(LiveReadings* live, const BeamRun& run, const vgr_FrameView& frame) {
   live->analysed = false;
-  if (!live->log && !ReadingsWindowOpen()) return;   // nobody would see it
+  live->drawDue = ReadingsWindowOpen() && NowMs() - live->lastDrawMs >= kReadingsRedrawMs;
+  if (!live->log && !live->drawDue) return;   // nobody would see it
   IsoFrame f;
   f.pixels = reinterpret_cast<const uint32_t*>(frame.pixels);
   f.width = kBeamWidth;
@@ -146,7 +149,7 @@ void LiveReadingsShow(LiveReadings* live, const BeamRun& run, const vgr_FrameVie
   RateWindowAdd(&live->rates, now, frame.sampleTime, frame.sequence);
   if (!live->analysed) return;
   if (live->log) WriteLogLine(live, run, frame.sequence, now);
-  if (!ReadingsWindowOpen() || now - live->lastDrawMs < kReadingsRedrawMs) return;
+  if (!live->drawDue || !ReadingsWindowOpen()) return;   // the pass's buttons may have closed it
   live->lastDrawMs = now;
   const ReadingsText text =
       FormatReadings(AnalysedFps(live->rates, now), CameraFps(live->rates, now), live->iso, beam_pixel_size_um);

@@ -100,6 +100,30 @@ int Count(const std::vector<uint32_t>& img, uint32_t colour) {
   return n;
 }
 
+// What the window shows: its client area read back from the screen.
+std::vector<uint32_t> ScreenPixels(HWND window, int width, int height) {
+  std::vector<uint32_t> out(size_t(width) * height);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC screen = GetDC(window);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<const uint32_t*>(bits)[i] & 0x00FFFFFF;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, screen);
+  return out;
+}
+
 std::string ReadFile(const std::wstring& name) {
   std::ifstream in(name.c_str(), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -182,13 +206,16 @@ TEST_F(BeamReadings, ARedrawShowsTheReadingsOfAnAnalysedFrameAtMost15TimesASecon
   EXPECT_GT(Count(map, kColourMapMinor), 40);
 
   // Redraws: a redraw changes the window (the readings of each frame differ);
-  // never more than one per 60 ms of the run.
+  // never more than 15 a second.
   int redraws = 0;
   for (int i = 1; i < kFrames; ++i) redraws += g_passes[i].readings != g_passes[i - 1].readings;
   const double span = g_passes[kFrames - 1].ms - g_passes[0].ms;
   EXPECT_GE(redraws, 1);
-  EXPECT_LE(redraws, int(span / 60.0) + 1) << "over " << span << " ms";
+  EXPECT_LE(redraws, int(span * 15 / 1000) + 1) << "over " << span << " ms";
   EXPECT_LT(redraws, kFrames - 1) << "not every frame";
+
+  // The window on the screen shows the last redraw.
+  EXPECT_EQ(shown, ScreenPixels(vnx_images[3].window, 320, 240));
 }
 
 TEST_F(BeamReadings, SaturatedFramesTurnTheLineRed) {
