@@ -7,6 +7,7 @@
 #include "capture/capture_private.h"
 
 #include "capture/pure/beam_picture.h"
+#include "tools/system_handles.h"
 
 #include <tlhelp32.h>
 
@@ -58,34 +59,7 @@ int ThreadsOfThisProcess() {
 long HandlesOfThisProcess() {
   DWORD n = 0;
   if (GetProcessHandleCount(GetCurrentProcess(), &n) && n > 0) return long(n);
-  struct Entry {
-    ULONG process;
-    BYTE type, flags;
-    USHORT handle;
-    PVOID object;
-    ACCESS_MASK access;
-  };
-  struct Table {
-    ULONG count;
-    Entry entries[1];
-  };
-  using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-  Query query = reinterpret_cast<Query>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-  if (!query) return -1;
-  std::vector<char> buffer(1 << 20);
-  for (int tries = 0; tries < 6; tries++) {
-    ULONG needed = 0;
-    const LONG status = query(16 /* SystemHandleInformation */, buffer.data(), ULONG(buffer.size()), &needed);
-    if (status == 0) {
-      const Table* t = reinterpret_cast<const Table*>(buffer.data());
-      long mine = 0;
-      for (ULONG i = 0; i < t->count; i++) mine += t->entries[i].process == GetCurrentProcessId();
-      return mine;
-    }
-    buffer.resize(buffer.size() * 4);
-  }
-  return -1;
+  return HandlesInSystemTable(GetCurrentProcessId());
 }
 
 // One open camera for the tests that look at a running graph.
