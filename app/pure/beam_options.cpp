@@ -3,11 +3,15 @@
 
 #include <cmath>
 #include <cwchar>
+#include <initializer_list>
 
 namespace {
 
 const wchar_t kLogReadings[] = L"--log-readings";
 const wchar_t kPixelSize[] = L"--pixel-size";
+const wchar_t kOptionsList[] =
+    L"beam.exe takes: --simulated-camera, --camera-fault=KIND, --replay PATH, --replay-fps N, "
+    L"--log-readings FILE.csv, --pixel-size MICROMETRES, --frame-timing=FILE.";
 
 // The value of option `name` at args[*i]: "--name=VALUE" or "--name VALUE".
 // Answers 0 when args[*i] is not this option, 1 with *value set (and *i moved
@@ -25,6 +29,25 @@ int TakeValue(const std::vector<std::wstring>& args, size_t* i, const wchar_t* n
   if (*i + 1 >= args.size() || args[*i + 1].empty() || args[*i + 1].compare(0, 2, L"--") == 0) return -1;
   *value = args[++*i];
   return 1;
+}
+
+// The library's options, read and checked where they act: true when args[*i]
+// is one of them (and *i then steps over a separate value).
+bool SkipLibraryOption(const std::vector<std::wstring>& args, size_t* i) {
+  const std::wstring& a = args[*i];
+  if (a == L"--simulated-camera") return true;
+  for (const wchar_t* prefix : {L"--camera-fault=", L"--frame-timing="})
+    if (a.compare(0, std::wcslen(prefix), prefix) == 0) return true;
+  // The replay's options take "=VALUE" or the next argument, whatever it is.
+  for (const wchar_t* name : {L"--replay", L"--replay-fps"}) {
+    const size_t n = std::wcslen(name);
+    if (a.compare(0, n, name) != 0) continue;
+    if (a.size() > n && a[n] == L'=') return true;
+    if (a.size() != n) continue;  // another option that starts alike
+    if (*i + 1 < args.size()) ++*i;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -61,7 +84,9 @@ std::wstring ParseBeamOptions(const std::vector<std::wstring>& args, BeamOptions
                L"\".\nGive the camera's pixel size in micrometres: a number above 0, for example 5.2.";
       continue;
     }
-    // Not ours: the library's options, or the options of the camera's source.
+    if (SkipLibraryOption(args, &i)) continue;
+    // A mistyped option would otherwise be lost without a word (a log never written).
+    return L"Unknown option \"" + args[i].substr(0, 64) + L"\".\n" + kOptionsList;
   }
   return std::wstring();
 }

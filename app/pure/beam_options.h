@@ -3,8 +3,9 @@
 //   --log-readings FILE.csv     append one CSV line per analysed frame to FILE
 //   --pixel-size MICROMETRES    the camera's pixel pitch: diameters also in um
 // Both also take the form --option=VALUE. The library's options
-// (--simulated-camera, --camera-fault=KIND, --frame-timing=FILE) are read
-// where they act; any argument this parser does not know is left to them.
+// (--simulated-camera, --camera-fault=KIND, --replay PATH, --replay-fps N,
+// --frame-timing=FILE) are read and checked where they act; any other
+// argument is refused here, so a mistyped option is said, not ignored.
 // No platform code here.
 #pragma once
 

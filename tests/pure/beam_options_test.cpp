@@ -1,6 +1,6 @@
 // The profiler's own command-line options: the readings log's file and the
 // pixel size, each in both forms; every bad value refused with a message that
-// names it; options of others left alone.
+// names it; the library's options left to it; anything else refused by name.
 #include "app/pure/beam_options.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,9 @@ TEST(BeamOptions, GoodValuesAreTaken) {
       {{L"--pixel-size", L"0.5", L"--log-readings", L"x.csv", L"--camera-fault=stall:1:1"}, L"x.csv", 0.5},
       // The last of two wins.
       {{L"--pixel-size", L"2", L"--pixel-size=4"}, L"", 4},
-      // Options of the library and of others are not ours to judge.
-      {{L"--frame-timing=t.txt", L"--pixel-sizes", L"--log-readingsx"}, L"", 0},
+      // The library's options are its own to judge; a separate value is theirs too.
+      {{L"--frame-timing=t.txt", L"--camera-fault=bogus", L"--replay", L"--pixel-size", L"--replay-fps=9"}, L"", 0},
+      {{L"--replay=a.png", L"--replay-fps", L"12", L"--log-readings", L"r.csv"}, L"r.csv", 0},
   };
   for (const auto& c : cases) {
     BeamOptions o;
@@ -56,6 +57,15 @@ TEST(BeamOptions, BadValuesAreRefusedByName) {
       {{L"--log-readings"}, L"--log-readings"},
       {{L"--log-readings="}, L"--log-readings"},
       {{L"--log-readings", L"--pixel-size", L"5"}, L"--log-readings"},
+      // Anything else is refused by name: a mistype, a stray word, a library
+      // option in a form it does not take.
+      {{L"--log-reading", L"x.csv"}, L"\"--log-reading\""},
+      {{L"--pixel-sizes", L"5"}, L"\"--pixel-sizes\""},
+      {{L"--log-readingsx"}, L"\"--log-readingsx\""},
+      {{L"--simulated-camera", L"readings.csv"}, L"\"readings.csv\""},
+      {{L"--frame-timing", L"t.txt"}, L"\"--frame-timing\""},
+      {{L"--replayed"}, L"\"--replayed\""},
+      {{L"-h"}, L"\"-h\""},
   };
   for (const auto& c : cases) {
     BeamOptions o;
