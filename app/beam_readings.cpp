@@ -114,8 +114,33 @@ bool ReadingsWindowOpen() {
          r.height == kReadingsHeight;
 }
 
+namespace {
+
+// The first line of an existing file, without its line end; empty when the
+// file is missing or empty.
+std::string FirstLineOf(const std::wstring& name) {
+  FILE* f = _wfopen(name.c_str(), L"rt");
+  if (!f) return std::string();
+  char line[4096] = "";
+  if (!std::fgets(line, int(sizeof line), f)) line[0] = 0;
+  std::fclose(f);
+  std::string first = line;
+  while (!first.empty() && (first.back() == '\n' || first.back() == '\r')) first.pop_back();
+  return first;
+}
+
+}  // namespace
+
 void LiveReadingsStart(LiveReadings* live) {
   if (beam_log_readings.empty()) return;
+  // Lines are appended only under their own header: a file made with other
+  // columns (another --pixel-size choice, or not a readings log) is left as it is.
+  const std::string header = ReadingsLogHeader(beam_pixel_size_um > 0);
+  const std::string first = FirstLineOf(beam_log_readings);
+  if (!first.empty() && first != header) {
+    VNX_Printf("readings log: %s has other columns; not written\n", LogName().c_str());
+    return;
+  }
   FILE* log = _wfopen(beam_log_readings.c_str(), L"at");
   if (!log) {
     VNX_Printf("readings log: cannot open %s\n", LogName().c_str());
@@ -124,7 +149,7 @@ void LiveReadingsStart(LiveReadings* live) {
   std::setvbuf(log, nullptr, _IOFBF, 1 << 16);
   // A new (or empty) file gets the header; an existing one is appended to.
   std::fseek(log, 0, SEEK_END);
-  if (std::ftell(log) == 0) std::fprintf(log, "%s\n", ReadingsLogHeader(beam_pixel_size_um > 0).c_str());
+  if (std::ftell(log) == 0) std::fprintf(log, "%s\n", header.c_str());
   live->log = log;
   live->logPending = true;
   live->lastFlushMs = NowMs();

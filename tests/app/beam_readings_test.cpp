@@ -262,6 +262,16 @@ TEST_F(BeamReadings, TheLogHasALinePerAnalysedFrameAndASecondRunAppends) {
   ASSERT_EQ(14u, lines.size());
   EXPECT_EQ(ReadingsLogHeader(false), lines[0]);
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_NE(lines[0], lines[i]);
+
+  // A run whose lines have other columns (micrometres too) leaves the file
+  // as it is, says so, and runs on.
+  const std::string before = ReadFile(name);
+  beam_pixel_size_um = 2.5;
+  const std::string console = RunFrames(3);
+  EXPECT_EQ(3u, g_passes.size());
+  EXPECT_EQ(before, ReadFile(name));
+  EXPECT_NE(std::string::npos, console.find("readings log: readings_test_log.csv has other columns; not written\n"))
+      << console;
 }
 
 TEST_F(BeamReadings, TheLogCarriesMicrometresWithAPixelSize) {
