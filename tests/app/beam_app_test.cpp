@@ -172,12 +172,7 @@ std::vector<uint32_t> ConsolePixels(int n) {
 
 class BeamApp : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    VnxTestInit();
-    vgr_simulated_camera.store(1);
-    VNX_ApplicationSetup();
-    PumpFor(50);
-  }
+  static void SetUpTestSuite() { SetUpProfilerOnSimulatedCamera(); }
   void SetUp() override {
     vgr_sim_fault.store(kSimNoFault);
     ClearTypedRing();

@@ -60,12 +60,7 @@ std::string RunWithFault(const char* fault, int frames, UINT deadline) {
 
 class CameraFaults : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    VnxTestInit();
-    vgr_simulated_camera.store(1);
-    VNX_ApplicationSetup();
-    PumpFor(50);
-  }
+  static void SetUpTestSuite() { SetUpProfilerOnSimulatedCamera(); }
   void SetUp() override { vgr_sim_fault.store(kSimNoFault); }
 };
 

@@ -141,12 +141,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class BeamReadings : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    VnxTestInit();
-    vgr_simulated_camera.store(1);
-    VNX_ApplicationSetup();
-    PumpFor(50);
-  }
+  static void SetUpTestSuite() { SetUpProfilerOnSimulatedCamera(); }
   void SetUp() override {
     vgr_sim_fault.store(kSimNoFault);
     beam_log_readings.clear();

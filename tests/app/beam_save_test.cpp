@@ -191,12 +191,7 @@ std::string NotSavedLine(const std::string& console) {
 
 class BeamSave : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    VnxTestInit();
-    vgr_simulated_camera.store(1);
-    VNX_ApplicationSetup();
-    PumpFor(50);
-  }
+  static void SetUpTestSuite() { SetUpProfilerOnSimulatedCamera(); }
   void SetUp() override {
     vgr_sim_fault.store(kSimNoFault);
     RemoveOutputs();

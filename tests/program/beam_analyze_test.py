@@ -10,7 +10,7 @@ import os
 import subprocess
 import time
 
-from harness import (WINE, Program, click, expect, geometry, key, main,
+from harness import (WINE, Program, empty_folder, click, expect, geometry, key, main,
                      wait_for_window)
 
 MAIN = "^VORNIX 7.6  2011/6/23$"
@@ -125,9 +125,7 @@ def press_button(box, index):
 
 def test_saved_frame_reproduced(exe):
     work = os.path.abspath("saves")
-    os.makedirs(work, exist_ok=True)
-    for old in glob.glob(os.path.join(work, "*")):
-        os.remove(old)
+    empty_folder(work)
     p = Program(exe, "--simulated-camera", cwd=work)
     try:
         main_window = wait_for_window(MAIN)[0]

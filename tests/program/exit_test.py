@@ -14,37 +14,39 @@ CONSOLE = "^TextWindow 0$"
 BUTTONS = "^ButtonBox$"
 
 
+def logs():
+    return set(glob.glob("VORNIX*.LOG"))
+
+
 def start_logging(console):
     """Start Log from the console's context menu: right click, then the fourth
-    item (Select, Window Info., Command, Start Log) by the keyboard."""
+    item (Select, Window Info., Command, Start Log) by the keyboard. Answers
+    the log file it made."""
+    before = logs()
     _, _, w, h = geometry(console)
     click(console, w // 2, h // 2, button=3)
     for k in ("Down", "Down", "Down", "Down", "Return"):
         run("xdotool", "key", k, check=True)
         time.sleep(0.15)
-
-
-def logs():
-    return set(glob.glob("VORNIX*.LOG"))
-
-
-def running_profiler(exe):
-    """Starts the program, logs its console and starts the measurement."""
-    before = logs()
-    p = Program(exe, "--simulated-camera", cwd=os.getcwd())
-    main_window = wait_for_window(MAIN)[0]
-    console = wait_for_window(CONSOLE)[0]
-    buttons = wait_for_window(BUTTONS)[0]
-    time.sleep(2.5)  # the main window's drop animation and pause
-    start_logging(console)
     deadline = time.time() + 10
     while time.time() < deadline and not (logs() - before):
         time.sleep(0.2)
     new = sorted(logs() - before)
     expect(new, "Start Log made no log file")
+    return new[-1]
+
+
+def running_profiler(exe):
+    """Starts the program, logs its console and starts the measurement."""
+    p = Program(exe, "--simulated-camera", cwd=os.getcwd())
+    main_window = wait_for_window(MAIN)[0]
+    console = wait_for_window(CONSOLE)[0]
+    buttons = wait_for_window(BUTTONS)[0]
+    time.sleep(2.5)  # the main window's drop animation and pause
+    log = start_logging(console)
     key(main_window, "s")
     time.sleep(6)  # the camera opens (a 3 s pause) and frames flow
-    return p, main_window, console, buttons, new[-1]
+    return p, main_window, console, buttons, log
 
 
 def press_button(buttons, index):

@@ -2,6 +2,7 @@
 finds its windows, clicks and types with xdotool, takes screenshots and reads
 exit codes. Used by the whole-program tests in this folder."""
 
+import glob
 import os
 import subprocess
 import sys
@@ -102,6 +103,13 @@ class TestFailure(Exception):
 def expect(condition, message):
     if not condition:
         raise TestFailure(message)
+
+
+def empty_folder(path):
+    """Makes the folder, or removes the files an earlier run left in it."""
+    os.makedirs(path, exist_ok=True)
+    for old in glob.glob(os.path.join(path, "*")):
+        os.remove(old)
 
 
 def expect_refused_at_start(exe, argument_lists, main_title):

@@ -13,10 +13,11 @@ import struct
 import subprocess
 import time
 
-from harness import Program, expect, expect_refused_at_start, key, main, screenshot, wait_for_window, windows_named
+from harness import (Program, empty_folder, expect, expect_refused_at_start, key, main, screenshot,
+                     wait_for_window, windows_named)
 from beam_analyze_test import BEAMS, analyze, press_button
 from beam_test import colours_in
-from exit_test import logs, start_logging
+from exit_test import start_logging
 
 MAIN = "^VORNIX 7.6  2011/6/23$"
 W, H = 640, 480
@@ -57,9 +58,7 @@ def half_size(raw, width, height):
 
 def replay_and_save(exe, picture, work):
     """Replays `picture`, presses Save once frames flow, exits; the save's base path."""
-    os.makedirs(work, exist_ok=True)
-    for old in glob.glob(os.path.join(work, "*")):
-        os.remove(old)
+    empty_folder(work)
     p = Program(exe, "--replay", picture, cwd=work)
     try:
         main_window = wait_for_window(MAIN)[0]
@@ -156,25 +155,19 @@ def test_a_path_without_a_readable_picture_gives_error_30(exe):
     with open(os.path.join("nothing-readable", "broken.png"), "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n but not a picture")
     for path in ("no-such-folder", "nothing-readable"):
-        before = logs()
         p = Program(exe, "--replay", path, cwd=os.getcwd())
         try:
             main_window = wait_for_window(MAIN)[0]
             console = wait_for_window("^TextWindow 0$")[0]
             time.sleep(2.5)
-            start_logging(console)
-            deadline = time.time() + 10
-            while time.time() < deadline and not (logs() - before):
-                time.sleep(0.2)
-            new = sorted(logs() - before)
-            expect(new, "Start Log made no log file")
+            log = start_logging(console)
             key(main_window, "s")
             time.sleep(4)
             key(main_window, "x")
             code = p.wait(30)
             expect(code == 0, f"{path}: exit code {code}")
             # The log is complete once the program has ended.
-            with open(new[-1], encoding="latin-1") as f:
+            with open(log, encoding="latin-1") as f:
                 text = f.read()
             expect("initializing...Error 30" in text and "started" not in text,
                    f"{path}: the console says {text!r}")

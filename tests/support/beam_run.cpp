@@ -3,9 +3,17 @@
 #include "support/beam_run.h"
 
 #include "app/beam_test_seams.h"
+#include "capture/capture.h"
 #include "core/vornix_core.h"
 #include "support/console_log.h"
 #include "support/test_runtime.h"
+
+void SetUpProfilerOnSimulatedCamera() {
+  VnxTestInit();
+  vgr_simulated_camera.store(1);
+  VNX_ApplicationSetup();
+  PumpFor(50);
+}
 
 std::string RunMain(int frames, BeamObserver observer) {
   beam_test_frame_limit = frames;

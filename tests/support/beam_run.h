@@ -6,6 +6,10 @@
 
 #include <string>
 
+// Once per test program: the runtime, the simulated camera and the
+// application's windows as the set-up lays them out.
+void SetUpProfilerOnSimulatedCamera();
+
 using BeamObserver = void (*)(const BeamRun& state, const uint32_t* frame);
 
 // Runs the main function until `frames` frames have been analysed (0: until
