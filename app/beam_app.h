@@ -72,7 +72,6 @@ struct LiveReadings {
   bool drawDue = false;        // and the readings window shows it
   double lastDrawMs = -1e300;
   FILE* log = nullptr;
-  bool logWithUm = false;
   double lastFlushMs = 0;
   bool logPending = false;     // lines written since the last flush
 };

@@ -1,4 +1,5 @@
 #include "capture/pure/camera_fault.h"
+#include "capture/pure/plain_decimal.h"
 
 #include <cstring>
 
@@ -9,25 +10,7 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Seconds at *p: digits, optionally '.' and digits. Advances *p past them.
-bool ReadSeconds(const char** p, double* out) {
-  const char* s = *p;
-  if (!IsDigit(*s)) return false;
-  double v = 0;
-  while (IsDigit(*s)) {
-    v = v * 10 + (*s++ - '0');
-    if (v > kCameraFaultMaxSeconds) return false;
-  }
-  if (*s == '.') {
-    ++s;
-    if (!IsDigit(*s)) return false;
-    double scale = 0.1;
-    for (; IsDigit(*s); ++s, scale /= 10) v += (*s - '0') * scale;
-  }
-  if (v > kCameraFaultMaxSeconds) return false;
-  *out = v;
-  *p = s;
-  return true;
-}
+bool ReadSeconds(const char** p, double* out) { return ReadPlainDecimal(p, kCameraFaultMaxSeconds, out); }
 
 bool ReadSide(const char** p, int* out) {
   const char* s = *p;

@@ -1,4 +1,5 @@
 #include "capture/pure/replay_files.h"
+#include "capture/pure/plain_decimal.h"
 
 #include <algorithm>
 
@@ -13,8 +14,6 @@ bool EndsWithNoCase(const std::wstring& name, const wchar_t* ending) {
     if (Lower(name[name.size() - n + i]) != ending[i]) return false;
   return true;
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -39,20 +38,9 @@ void SortReplayNames(std::vector<std::wstring>* names) {
 }
 
 bool ParseReplayFps(const char* text, double* fps) {
-  if (!text || !fps || !IsDigit(*text)) return false;
-  const char* s = text;
+  if (!text || !fps) return false;
   double v = 0;
-  while (IsDigit(*s)) {
-    v = v * 10 + (*s++ - '0');
-    if (v > kReplayMaxFps) return false;
-  }
-  if (*s == '.') {
-    ++s;
-    if (!IsDigit(*s)) return false;
-    double scale = 0.1;
-    for (; IsDigit(*s); ++s, scale /= 10) v += (*s - '0') * scale;
-  }
-  if (*s != 0 || v < kReplayMinFps || v > kReplayMaxFps) return false;
+  if (!ReadPlainDecimal(&text, kReplayMaxFps, &v) || *text != 0 || v < kReplayMinFps) return false;
   *fps = v;
   return true;
 }
