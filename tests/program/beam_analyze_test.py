@@ -123,16 +123,23 @@ def press_button(box, index):
     click(box, border + (index % 2) * 150 + 75, top + (index // 2) * 32 + 16)
 
 
+def start_measuring(p):
+    """Presses S once the profiler p is up, and waits until frames flow;
+    answers its main window and button box."""
+    main_window = wait_for_window(MAIN)[0]
+    box = wait_for_window("^ButtonBox$")[0]
+    time.sleep(2.5)
+    key(main_window, "s")
+    time.sleep(8)   # the camera opens and frames flow
+    return main_window, box
+
+
 def test_saved_frame_reproduced(exe):
     work = os.path.abspath("saves")
     empty_folder(work)
     p = Program(exe, "--simulated-camera", cwd=work)
     try:
-        main_window = wait_for_window(MAIN)[0]
-        box = wait_for_window("^ButtonBox$")[0]
-        time.sleep(2.5)
-        key(main_window, "s")
-        time.sleep(8)   # the camera opens and frames flow
+        main_window, box = start_measuring(p)
         press_button(box, 0)   # Save, correction off
         time.sleep(1.5)
         press_button(box, 1)   # gc on

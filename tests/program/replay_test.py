@@ -14,8 +14,8 @@ import subprocess
 import time
 
 from harness import (Program, empty_folder, expect, expect_refused_at_start, key, main, screenshot,
-                     wait_for_window, windows_named)
-from beam_analyze_test import BEAMS, analyze, press_button
+                     wait_for_window)
+from beam_analyze_test import BEAMS, analyze, press_button, start_measuring
 from beam_test import colours_in
 from exit_test import start_logging
 
@@ -61,11 +61,7 @@ def replay_and_save(exe, picture, work):
     empty_folder(work)
     p = Program(exe, "--replay", picture, cwd=work)
     try:
-        main_window = wait_for_window(MAIN)[0]
-        box = wait_for_window("^ButtonBox$")[0]
-        time.sleep(2.5)
-        key(main_window, "s")
-        time.sleep(8)  # the camera opens and frames flow
+        main_window, box = start_measuring(p)
         press_button(box, 0)
         time.sleep(2)
         key(main_window, "x")
