@@ -34,6 +34,7 @@ const char* IsoStatusText(IsoStatus status) {
     case IsoStatus::kNoBeam: return "no beam";
     case IsoStatus::kNoWidth: return "no width";
     case IsoStatus::kNegativeMoments: return "negative moments";
+    case IsoStatus::kClipped: return "clipped";
   }
   return "unknown";
 }
@@ -189,6 +190,17 @@ LevelStats SumCorners(const IsoFrame& f) {
       for (int y = y0; y < y0 + ch; ++y)
         for (int x = x0; x < x0 + cw; ++x) s.Add(PixelWeightedSum(f.pixels[size_t(y) * size_t(f.stride) + size_t(x)], f.table));
   return s;
+}
+
+void NoteArea(const IsoFrame& f, const Rect& rect, IsoResult* r) {
+  r->areaX = rect.xc + f.width / 2;
+  r->areaY = rect.yc + f.height / 2;
+  r->areaHalfAlong = rect.a;
+  r->areaHalfAcross = rect.b;
+  double angle = -std::atan2(rect.s, rect.c) * (180.0 / 3.14159265358979323846);
+  if (angle <= -90.0) angle += 180.0;
+  if (angle > 90.0) angle -= 180.0;
+  r->areaAngle = angle;
 }
 
 IsoResult Finish(const IsoFrame& f, const Shape& shape, IsoResult r) {

@@ -12,6 +12,12 @@
 // frame (it keeps its memory in a workspace between frames), and
 // IsoAnalyseReference, the plain one pixel at a time. Both sum exact integers
 // and decide every pixel the same way; they differ only in how they sum.
+//
+// That is the strict procedure. The default method is the robust one
+// (IsoAnalyseRobust, iso_robust.cpp): the same second moments, with the
+// background measured around the beam on every pass, a first estimate that
+// finds the dominant spot, isolated hot pixels left out and statuses that say
+// when a reading cannot be trusted; see the README's "How the readings are made".
 #pragma once
 
 #include <cstdint>
@@ -40,12 +46,25 @@ enum class IsoStatus : int {
   kNoBeam,           // nothing above the background: the zeroth moment is not positive
   kNoWidth,          // the whole beam in one point: the second moments vanish
   kNegativeMoments,  // the background-subtracted second moments went negative
+  kClipped,          // robust method: settled, but the integration area leaves the frame
 };
+
+enum class IsoMethod : int {
+  kRobust = 0,   // the default: background around the beam, dominant spot, hot pixels out
+  kStrict,       // the bare procedure: corner background, rectangle, < 1 px
+};
+
+// "robust" or "strict".
+const char* IsoMethodText(IsoMethod method);
+// The method a name gives (exactly "robust" or "strict"); false for anything else.
+bool IsoMethodFromText(const char* text, IsoMethod* method);
 
 // Short text for a status: "ok", "not converged", "empty frame", ...
 const char* IsoStatusText(IsoStatus status);
 // True when the status comes with a centre, diameters and angle.
-inline bool IsoHasShape(IsoStatus s) { return s == IsoStatus::kOk || s == IsoStatus::kNotConverged; }
+inline bool IsoHasShape(IsoStatus s) {
+  return s == IsoStatus::kOk || s == IsoStatus::kNotConverged || s == IsoStatus::kClipped;
+}
 
 struct IsoResult {
   IsoStatus status = IsoStatus::kEmptyFrame;
@@ -61,6 +80,16 @@ struct IsoResult {
   double background = 0, noise = 0;
   int passes = 0;                    // estimates made: the first one and the passes over the rectangle
   double saturatedPercent = 0;       // pixels with R, G or B at 255 (before the table)
+  IsoMethod method = IsoMethod::kStrict;
+  // Where the last pass integrated, when there is a shape: the area's centre
+  // is (xc, yc) of that pass, its half-axes run along areaAngle (degrees, as
+  // angle) and across it. The strict method integrates over that rectangle,
+  // the robust one over the ellipse inside it.
+  double areaX = 0, areaY = 0, areaHalfAlong = 0, areaHalfAcross = 0, areaAngle = 0;
+  // Robust method: the background was fitted on the ring from the area's edge
+  // out to this many pixels beyond it; the pixels it left out as isolated hot pixels.
+  double ringWidth = 0;
+  int hotPixels = 0;
 };
 
 // Memory the fast version keeps from frame to frame: nothing is allocated
@@ -78,7 +107,15 @@ struct IsoWorkspace {
   uint8_t table[256] = {};           // the table `folded` was made for
   bool folded_valid = false;
   std::vector<uint16_t> folded;      // 149 t[G] + 29 t[B] at G << 8 | B, then 77 t[R]
+  // The robust method's: sums of L over blocks of the frame, and its scratch.
+  std::vector<int32_t> block_sum;
+  std::vector<int32_t> block_count;
+  std::vector<double> block_work;
+  std::vector<int32_t> column_work;
 };
 
 IsoResult IsoAnalyse(const IsoFrame& frame, IsoWorkspace* work);
 IsoResult IsoAnalyseReference(const IsoFrame& frame);
+IsoResult IsoAnalyseRobust(const IsoFrame& frame, IsoWorkspace* work);
+// The analysis of a method: IsoAnalyseRobust or IsoAnalyse.
+IsoResult IsoAnalyseBy(IsoMethod method, const IsoFrame& frame, IsoWorkspace* work);

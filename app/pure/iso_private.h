@@ -201,6 +201,8 @@ Shape ShapeOf(const MomentSums& s, double background);
 //   void InRect(const Rect& rect, MomentSums* sums)   the pixels InsideRect takes in.
 LevelStats SumCorners(const IsoFrame& f);
 IsoResult Finish(const IsoFrame& f, const Shape& shape, IsoResult r);
+// The rectangle a pass integrated over, as the result's area.
+void NoteArea(const IsoFrame& f, const Rect& rect, IsoResult* r);
 
 // The plain version's sums: every step looks at every pixel of the frame,
 // computes its level from the pixel word and tests it on its own.
@@ -252,6 +254,7 @@ IsoResult RunIso(const IsoFrame& f, Summer* summer) {
     summer->InRect(rect, &sums);
     const Shape next = ShapeOf(sums, r.background);
     r.passes = pass;
+    NoteArea(f, rect, &r);
     if (next.status != IsoStatus::kOk) {
       r.status = next.status;
       return r;

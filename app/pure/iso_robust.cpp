@@ -1,0 +1,1112 @@
+// The robust ISO analysis: the second moments of the beam over an integration
+// area of three diameters, as the strict procedure takes them, but with what
+// real camera pictures need.
+//
+// - Levels L = 77 R + 149 G + 29 B are summed over blocks of bs x bs pixels in
+//   the same pass that makes them; everything that looks at the background
+//   works on block means, everything that integrates the beam on pixels.
+// - Isolated hot pixels (far above each of their eight neighbours, which lie
+//   flat) take the mean of their neighbours before anything is summed.
+// - The first estimate is the dominant spot: the background of the whole
+//   frame is fitted (a quadratic surface, outlying blocks left out), the
+//   residuals smoothed over 3 x 3 blocks, and the connected blocks well above
+//   the noise around the highest one, or the brightest such group, give the
+//   first centre and second moments.
+// - Each pass integrates over the ellipse of three diameters along the
+//   principal axes (a circle of three diameters when the beam is round: an
+//   ellipticity above 0.87). Its background is fitted on the ring of blocks
+//   just outside it: a quadratic surface (offset, tilt, fall-off) and the
+//   smear a CCD leaves along the beam's columns, with outlying blocks left
+//   out. Inside the area every pixel counts with the surface taken off,
+//   negative values too.
+// - Passes end when the diameters and the centre change by less than 0.1 %
+//   of the diameters; a cycle of passes is found and settled on its mean.
+// Pure computation: no platform code.
+#include "app/pure/beam_analysis.h"
+#include "app/pure/iso_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+#ifdef ROBUST_TRACE
+#include <cstdio>
+#endif
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include "app/pure/weighted_sum_sse2.h"
+#define ROBUST_SSE2 1
+#endif
+
+#ifdef ROBUST_TUNE
+#include <cstdlib>
+#define TUNABLE(type, name, value) \
+  static const type name = std::getenv("T_" #name) ? type(std::atof(std::getenv("T_" #name))) : type(value)
+#else
+#define TUNABLE(type, name, value) constexpr type name = value
+#endif
+
+namespace {
+
+TUNABLE(int, kSmear, 1);
+TUNABLE(int, kMaxOrder, 6);
+TUNABLE(double, kSignificance, 0.0);
+
+constexpr int kLevelOffset = 32768;
+constexpr double kPi = 3.14159265358979323846;
+
+// The integration area's half-axes, in D4-sigma diameters: three diameters across.
+TUNABLE(double, kHalfAxes, 1.0);
+// Above this ellipticity the beam counts as round and its area as a circle.
+constexpr double kRoundEllipticity = 0.87;
+// The background ring: from the area's edge out by this share of its larger
+// half-axis, and at least kRingBlocks blocks.
+TUNABLE(double, kRingShare, 0.5);
+TUNABLE(int, kRingBlocks, 8);
+// Blocks further from a fit than this many standard deviations are left out.
+TUNABLE(double, kClip, 3.0);
+// A spot counts when its smoothed peak stands this many standard deviations
+// above the background; the beam, when its power stands this far above the
+// noise of the power over its area.
+constexpr double kDetectSpot = 8.0;
+constexpr double kDetectPower = 6.0;
+// The spot is the connected blocks above this share of its peak.
+TUNABLE(double, kSpotShare, 0.1);
+// A pixel is hot when it stands this many noise deviations above the highest
+// of its neighbours, and the neighbours differ among themselves by less than
+// a quarter of that.
+constexpr double kHotDeviations = 8.0;
+// Passes settle at a change below this share of the mean diameter; a cycle
+// of passes is accepted as settled when its states lie within kCycleSpread.
+TUNABLE(double, kSettle, 1e-3);
+constexpr double kCycleSpread = 0.01;
+constexpr int kMaxPasses = 30;
+// The noise of 8-bit levels never reads below the rounding's (1/sqrt 12 of a level).
+constexpr double kNoiseFloor = 255.0 * 0.2887;
+
+// ---- the levels and the blocks ---------------------------------------------------------
+
+struct Grid {
+  int width = 0, height = 0;
+  int bs = 8, nx = 0, ny = 0;
+  const int16_t* levels = nullptr;   // L - 32768, rows packed
+  int32_t* sum = nullptr;            // per block: sum of L - 32768 over its pixels
+  int32_t* count = nullptr;          // per block: its pixels
+  double BlockX(int bx) const { return bx * bs + (std::min(bs, width - bx * bs) - 1) * 0.5; }
+  double BlockY(int by) const { return by * bs + (std::min(bs, height - by * bs) - 1) * 0.5; }
+  double Mean(int i) const { return double(sum[i]) / count[i] + kLevelOffset; }
+  const int16_t* Row(int y) const { return levels + size_t(y) * size_t(width); }
+};
+
+int BlockSize(int width, int height) {
+  const int side = std::min(width, height);
+  if (side >= 2048) return 16;
+  if (side >= 256) return 8;
+  if (side >= 128) return 4;
+  if (side >= 64) return 2;
+  return 1;
+}
+
+inline bool Saturated(uint32_t p) {
+  return (p & 0xFF) == 0xFF || (p & 0xFF00) == 0xFF00 || (p & 0xFF0000) == 0xFF0000;
+}
+
+// One row's levels, its blocks' sums added, and its saturated pixels.
+void RowLevels(const uint32_t* px, const uint8_t* table, int width, int bs, int16_t* out, int32_t* block_sum,
+               int64_t* saturated) {
+  int x = 0;
+#if ROBUST_SSE2
+  if (!table && BeamSimdLevel() >= 1) {
+    const __m128i offset = _mm_set1_epi32(kLevelOffset), ones = _mm_set1_epi16(1), rgb = _mm_set1_epi32(0x00FFFFFF);
+    __m128i top = _mm_setzero_si128();
+    for (; x + 8 <= width; x += 8) {
+      const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
+      const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x + 4));
+      top = _mm_max_epu8(top, _mm_max_epu8(_mm_and_si128(p0, rgb), _mm_and_si128(p1, rgb)));
+      const __m128i s =
+          _mm_packs_epi32(_mm_sub_epi32(WeightedSum4(p0), offset), _mm_sub_epi32(WeightedSum4(p1), offset));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), s);
+      if (bs == 8) {
+        __m128i v = _mm_madd_epi16(s, ones);
+        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+        block_sum[x >> 3] += _mm_cvtsi128_si32(v);
+      } else {
+        for (int k = 0; k < 8; ++k) block_sum[(x + k) / bs] += out[x + k];
+      }
+    }
+    // Any byte at 255 in the row: count its saturated pixels one by one.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(top, _mm_set1_epi8(-1))) != 0)
+      for (int k = 0; k < x; ++k) *saturated += Saturated(px[k]);
+  }
+#endif
+  for (; x < width; ++x) {
+    const int16_t s = int16_t(int(PixelWeightedSum(px[x], table)) - kLevelOffset);
+    out[x] = s;
+    block_sum[x / bs] += s;
+    *saturated += Saturated(px[x]);
+  }
+}
+
+// ---- sums over a run of a row ---------------------------------------------------------------
+
+// Sums of S, S i and S i^2 over s[0..n-1] (S the stored levels, i the index), exactly.
+void RunSums(const int16_t* s, int n, int64_t* s0, int64_t* s1, int64_t* s2) {
+  int64_t a0 = 0, a1 = 0, a2 = 0;
+  int i = 0;
+#if ROBUST_SSE2
+  if (BeamSimdLevel() >= 1) {
+    // Stretches of 64: within one, i - base and its square fit 16 bits, and a
+    // 32-bit lane holds eight products of each.
+    alignas(16) static const int16_t kIndex[64] = {
+        0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+        22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+        44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+    alignas(16) static int16_t square[64];
+    static const bool made = [] {
+      for (int k = 0; k < 64; ++k) square[k] = int16_t(k * k);
+      return true;
+    }();
+    (void)made;
+    const __m128i ones = _mm_set1_epi16(1);
+    for (; i + 64 <= n; i += 64) {
+      __m128i v0 = _mm_setzero_si128(), v1 = v0, v2 = v0;
+      for (int g = 0; g < 64; g += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + g));
+        v0 = _mm_add_epi32(v0, _mm_madd_epi16(v, ones));
+        v1 = _mm_add_epi32(v1, _mm_madd_epi16(v, _mm_load_si128(reinterpret_cast<const __m128i*>(kIndex + g))));
+        v2 = _mm_add_epi32(v2, _mm_madd_epi16(v, _mm_load_si128(reinterpret_cast<const __m128i*>(square + g))));
+      }
+      alignas(16) int32_t l0[4], l1[4], l2[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(l0), v0);
+      _mm_store_si128(reinterpret_cast<__m128i*>(l1), v1);
+      _mm_store_si128(reinterpret_cast<__m128i*>(l2), v2);
+      const int64_t t0 = int64_t(l0[0]) + l0[1] + l0[2] + l0[3];
+      const int64_t t1 = int64_t(l1[0]) + l1[1] + l1[2] + l1[3];
+      const int64_t t2 = int64_t(l2[0]) + l2[1] + l2[2] + l2[3];
+      // Moved from the stretch's own index to the run's: i + k.
+      a0 += t0;
+      a1 += t1 + int64_t(i) * t0;
+      a2 += t2 + 2 * int64_t(i) * t1 + int64_t(i) * i * t0;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const int64_t v = s[i];
+    a0 += v;
+    a1 += v * i;
+    a2 += v * i * i;
+  }
+  *s0 = a0;
+  *s1 = a1;
+  *s2 = a2;
+}
+
+// Adds s[0..n-1] to the 32-bit sums sum[0..n-1].
+void AddToColumns(const int16_t* s, int n, int32_t* sum) {
+  int i = 0;
+#if ROBUST_SSE2
+  if (BeamSimdLevel() >= 1) {
+    for (; i + 8 <= n; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16), hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+      __m128i* out = reinterpret_cast<__m128i*>(sum + i);
+      _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), lo));
+      _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), hi));
+    }
+  }
+#endif
+  for (; i < n; ++i) sum[i] += s[i];
+}
+
+// Sum of k^p for k = 0..n-1, p = 0..4.
+void PowerSums(double n, double* p) {
+  p[0] = n;
+  p[1] = n * (n - 1) / 2;
+  p[2] = (n - 1) * n * (2 * n - 1) / 6;
+  p[3] = p[1] * p[1];
+  p[4] = (n - 1) * n * (2 * n - 1) * (3 * (n - 1) * (n - 1) + 3 * (n - 1) - 1) / 30;
+}
+
+// Sums of X^p (p = 0..4) over X = x0..x1 (integers, x0 <= x1).
+void RangePowers(double x0, double x1, double* out) {
+  double a[5], b[5];
+  // Sum over 0..x1 minus sum over 0..x0-1, with negatives mirrored.
+  auto upto = [](double last, double* p) {   // sum of k^p for k = 0..last (last >= -1)
+    PowerSums(last + 1, p);
+  };
+  if (x0 >= 0) {
+    upto(x1, a);
+    upto(x0 - 1, b);
+    for (int k = 0; k < 5; ++k) out[k] = a[k] - b[k];
+  } else if (x1 < 0) {
+    upto(-x0, a);
+    upto(-x1 - 1, b);
+    for (int k = 0; k < 5; ++k) out[k] = (k % 2 ? -1 : 1) * (a[k] - b[k]);
+  } else {
+    upto(x1, a);
+    upto(-x0, b);
+    for (int k = 0; k < 5; ++k) out[k] = a[k] + (k % 2 ? -1 : 1) * b[k] - (k == 0 ? 1 : 0);
+  }
+}
+
+// ---- least squares over blocks ---------------------------------------------------------------
+
+constexpr int kMaxTerms = 7;   // 1, u, v, u^2, u v, v^2, smear
+
+// Solves the symmetric system a x = b (n unknowns) by Cholesky; false when it is not positive definite.
+bool Solve(double a[kMaxTerms][kMaxTerms], double* b, int n, double* x) {
+  double l[kMaxTerms][kMaxTerms] = {};
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j <= i; ++j) {
+      double s = a[i][j];
+      for (int k = 0; k < j; ++k) s -= l[i][k] * l[j][k];
+      if (i == j) {
+        if (!(s > 1e-12 * std::fabs(a[i][i])) || !(s > 0)) return false;
+        l[i][i] = std::sqrt(s);
+      } else {
+        l[i][j] = s / l[j][j];
+      }
+    }
+  }
+  double y[kMaxTerms];
+  for (int i = 0; i < n; ++i) {
+    double s = b[i];
+    for (int k = 0; k < i; ++k) s -= l[i][k] * y[k];
+    y[i] = s / l[i][i];
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    double s = y[i];
+    for (int k = i + 1; k < n; ++k) s -= l[k][i] * x[k];
+    x[i] = s / l[i][i];
+  }
+  return true;
+}
+
+// A background surface: c0 + c1 u + c2 v + c3 u^2 + c4 u v + c5 v^2 (+ c6 smear(x)),
+// u = (x - ox) / scale, v = (y - oy) / scale.
+struct Surface {
+  int terms = 0;           // 1, 3 or 6 polynomial terms
+  bool smear = false;      // and the smear term
+  double c[kMaxTerms] = {};
+  double ox = 0, oy = 0, scale = 1;
+  double sigma = 0;        // spread of the fitted blocks' means about it
+  int kept = 0;            // blocks the fit kept
+  double At(double x, double y, double smear_value) const {
+    const double u = (x - ox) / scale, v = (y - oy) / scale;
+    double z = c[0];
+    if (terms >= 3) z += c[1] * u + c[2] * v;
+    if (terms >= 6) z += c[3] * u * u + c[4] * u * v + c[5] * v * v;
+    if (smear) z += c[6] * smear_value;
+    return z;
+  }
+};
+
+// The blocks a fit looks at: indices with their weights, and per block the
+// smear regressor.
+struct FitBlocks {
+  std::vector<int> index;
+  std::vector<double> weight, x, y, value, smear;
+  std::vector<uint8_t> kept;
+  std::vector<double> residual;
+  void Clear() {
+    index.clear();
+    weight.clear();
+    x.clear();
+    y.clear();
+    value.clear();
+    smear.clear();
+    kept.clear();
+    residual.clear();
+  }
+  void Add(int i, double w, double bx, double by, double v, double s) {
+    index.push_back(i);
+    weight.push_back(w);
+    x.push_back(bx);
+    y.push_back(by);
+    value.push_back(v);
+    smear.push_back(s);
+  }
+  size_t size() const { return index.size(); }
+};
+
+// Fits a surface of `terms` polynomial terms (and the smear term when
+// `with_smear`) to the blocks by weighted least squares, leaving out blocks
+// further than kClip deviations (the first deviation from the median
+// absolute residual, then from the kept blocks' spread). False when too few
+// blocks stay for the terms.
+bool FitSurface(FitBlocks* fb, int terms, bool with_smear, double ox, double oy, double scale, Surface* out) {
+  const size_t n = fb->size();
+  const int unknowns = terms + (with_smear ? 1 : 0);
+  if (n < size_t(3 * unknowns)) return false;
+  fb->kept.assign(n, 1);
+  fb->residual.assign(n, 0.0);
+  Surface s;
+  s.terms = terms;
+  s.smear = with_smear;
+  s.ox = ox;
+  s.oy = oy;
+  s.scale = scale;
+  std::vector<double> spread;
+  for (int iteration = 0; iteration < 8; ++iteration) {
+    double a[kMaxTerms][kMaxTerms] = {}, b[kMaxTerms] = {};
+    int used = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (!fb->kept[i]) continue;
+      const double u = (fb->x[i] - ox) / scale, v = (fb->y[i] - oy) / scale;
+      double f[kMaxTerms] = {1, u, v, u * u, u * v, v * v};
+      if (with_smear) f[terms] = fb->smear[i];
+      const double w = fb->weight[i], z = fb->value[i];
+      for (int r = 0; r < unknowns; ++r) {
+        const double wf = w * f[r];
+        b[r] += wf * z;
+        for (int c = 0; c <= r; ++c) a[r][c] += wf * f[c];
+      }
+      ++used;
+    }
+    if (used < 3 * unknowns) return false;
+    for (int r = 0; r < unknowns; ++r)
+      for (int c = r + 1; c < unknowns; ++c) a[r][c] = a[c][r];
+    double coef[kMaxTerms] = {};
+    if (!Solve(a, b, unknowns, coef)) return false;
+    for (int k = 0; k < terms; ++k) s.c[k] = coef[k];
+    if (with_smear) s.c[6] = coef[terms];
+    // Residuals, and the deviation they give.
+    double sw = 0, swr = 0;
+    spread.clear();
+    for (size_t i = 0; i < n; ++i) {
+      const double r = fb->value[i] - s.At(fb->x[i], fb->y[i], fb->smear[i]);
+      fb->residual[i] = r;
+      if (fb->kept[i]) {
+        sw += fb->weight[i];
+        swr += fb->weight[i] * r * r;
+        if (iteration == 0) spread.push_back(std::fabs(r));
+      }
+    }
+    double sigma;
+    if (iteration == 0) {
+      auto mid = spread.begin() + std::ptrdiff_t(spread.size() / 2);
+      std::nth_element(spread.begin(), mid, spread.end());
+      sigma = 1.4826 * *mid;
+    } else {
+      sigma = sw > 0 ? std::sqrt(swr / sw) : 0;
+    }
+    s.sigma = sigma;
+    bool changed = false;
+    int kept = 0;
+    const double limit = kClip * std::max(sigma, 1e-9);
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t k = std::fabs(fb->residual[i]) <= limit;
+      changed |= k != fb->kept[i];
+      fb->kept[i] = k;
+      kept += k;
+    }
+    s.kept = kept;
+    if (!changed && iteration > 0) break;
+  }
+  *out = s;
+  return true;
+}
+
+// ---- the state of the estimate -------------------------------------------------------------------
+
+struct Shape {
+  double xc = 0, yc = 0;        // absolute pixel coordinates
+  double major = 0, minor = 0;  // D4-sigma diameters
+  double theta = 0;             // major axis from +x towards +y (rows downwards), radians
+};
+
+// The integration area of a shape: centre, direction (cosine, sine) and half-axes.
+struct Area {
+  double xc, yc, c, s, a, b;
+};
+
+Area AreaOf(const Shape& sh) {
+  if (sh.major > 0 && sh.minor / sh.major > kRoundEllipticity) {
+    // Round: a circle of three of the beam's diameters d = sqrt((major^2 + minor^2) / 2).
+    const double d = std::sqrt(0.5 * (sh.major * sh.major + sh.minor * sh.minor));
+    return Area{sh.xc, sh.yc, 1.0, 0.0, kHalfAxes * d, kHalfAxes * d};
+  }
+  return Area{sh.xc, sh.yc, std::cos(sh.theta), std::sin(sh.theta), kHalfAxes * sh.major, kHalfAxes * sh.minor};
+}
+
+// How far two shapes differ, as a share of their mean diameter.
+double Difference(const Shape& p, const Shape& q) {
+  const double d = 0.25 * (p.major + p.minor + q.major + q.minor);
+  if (!(d > 0)) return 1e30;
+  double t = std::fabs(p.theta - q.theta);
+  if (t > kPi / 2) t = kPi - t;
+  return std::max({std::fabs(p.major - q.major) / d, std::fabs(p.minor - q.minor) / d,
+                   std::hypot(p.xc - q.xc, p.yc - q.yc) / d,
+                   t * 0.5 * std::fabs(p.major - p.minor + q.major - q.minor) / d});
+}
+
+// Moments with the background taken off, relative to an origin.
+struct Moments {
+  double m00 = 0, m10 = 0, m01 = 0, m20 = 0, m11 = 0, m02 = 0;
+  double n = 0;   // pixels taken
+};
+
+// Shape from moments; the status when there is none.
+IsoStatus ShapeFrom(const Moments& m, double ox, double oy, Shape* out) {
+  if (!(m.m00 > 0)) return IsoStatus::kNoBeam;
+  const double x = m.m10 / m.m00, y = m.m01 / m.m00;
+  const double sxx = m.m20 / m.m00 - x * x, syy = m.m02 / m.m00 - y * y, sxy = m.m11 / m.m00 - x * y;
+  if (!std::isfinite(sxx) || !std::isfinite(syy) || !std::isfinite(sxy)) return IsoStatus::kNoBeam;
+  const double sum = sxx + syy;
+  const double tiny = 1e-12 * (std::fabs(m.m20 / m.m00) + std::fabs(m.m02 / m.m00) + 1.0);
+  if (std::fabs(sum) <= tiny) return IsoStatus::kNoWidth;
+  const double root = std::sqrt((sxx - syy) * (sxx - syy) + 4.0 * sxy * sxy);
+  double minor2 = sum - root;
+  if (sum < 0 || minor2 < -tiny) return IsoStatus::kNegativeMoments;
+  if (minor2 < 0) minor2 = 0;
+  const double k = 2.0 * std::sqrt(2.0);
+  out->xc = x + ox;
+  out->yc = y + oy;
+  out->major = k * std::sqrt(sum + root);
+  out->minor = k * std::sqrt(minor2);
+  out->theta = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
+  if (!(out->minor > 0)) return IsoStatus::kNoWidth;
+  return IsoStatus::kOk;
+}
+
+// ---- the analysis ------------------------------------------------------------------------------------
+
+class Robust {
+ public:
+  Robust(const IsoFrame& f, IsoWorkspace* w) : f_(f), w_(w) {}
+  IsoResult Run();
+
+ private:
+  void MakeLevels();
+  void EstimateNoise();
+  int RemoveHotPixels();
+  bool FirstEstimate(Shape* shape, IsoStatus* status);
+  bool FitRing(const Area& area, Surface* surface, double* ring);
+  bool FitRingBlocks(const Area& area, Surface* surface, double* ring);
+  IsoStatus Pass(const Area& area, Shape* shape, Moments* moments);
+  // Pixel x of row y inside the area: the run x0..x1 (false when none).
+  bool Run(const Area& area, int y, int* x0, int* x1) const;
+
+  const IsoFrame& f_;
+  IsoWorkspace* w_;
+  Grid g_;
+  double noise_ = kNoiseFloor;     // per pixel
+  int64_t saturated_ = 0;
+  FitBlocks fit_;
+  std::vector<double> smear_;      // per column: the last pass's beam sum, per row of the frame
+  std::vector<double> smear_block_;  // per block column: its mean of smear_
+  bool have_smear_ = false;
+  std::vector<int> stack_;
+  Surface surface_;                // the last pass's background
+  Surface whole_;                  // the whole frame's, without the beam
+  double ring_ = 0;
+};
+
+void Robust::MakeLevels() {
+  const int W = f_.width, H = f_.height;
+  g_.width = W;
+  g_.height = H;
+  g_.bs = BlockSize(W, H);
+  g_.nx = (W + g_.bs - 1) / g_.bs;
+  g_.ny = (H + g_.bs - 1) / g_.bs;
+  const size_t pixels = size_t(W) * size_t(H);
+  if (w_->levels.size() < pixels + 16) w_->levels.resize(pixels + 16);
+  const size_t blocks = size_t(g_.nx) * size_t(g_.ny);
+  w_->block_sum.assign(blocks, 0);
+  w_->block_count.assign(blocks, 0);
+  g_.levels = w_->levels.data();
+  g_.sum = w_->block_sum.data();
+  g_.count = w_->block_count.data();
+  for (int by = 0; by < g_.ny; ++by)
+    for (int bx = 0; bx < g_.nx; ++bx)
+      g_.count[by * g_.nx + bx] = std::min(g_.bs, W - bx * g_.bs) * std::min(g_.bs, H - by * g_.bs);
+  for (int y = 0; y < H; ++y)
+    RowLevels(f_.pixels + size_t(y) * size_t(f_.stride), f_.table, W, g_.bs, w_->levels.data() + size_t(y) * size_t(W),
+              g_.sum + size_t(y / g_.bs) * size_t(g_.nx), &saturated_);
+}
+
+// The noise of one pixel, from the differences of neighbours along rows
+// spread over the frame: robust to the beam and to a smooth background,
+// which change little from one pixel to the next.
+void Robust::EstimateNoise() {
+  const int W = f_.width, H = f_.height;
+  noise_ = kNoiseFloor;
+  if (W < 2) return;
+  const int64_t wanted = 24000;
+  const int step = int(std::max<int64_t>(1, int64_t(W - 1) * H / wanted));
+  std::vector<int>& d = stack_;
+  d.clear();
+  for (int y = step / 2; y < H; y += step) {
+    const int16_t* row = g_.Row(y);
+    for (int x = 0; x + 1 < W; ++x) d.push_back(std::abs(int(row[x + 1]) - int(row[x])));
+  }
+  if (d.empty()) return;
+  auto mid = d.begin() + std::ptrdiff_t(d.size() / 2);
+  std::nth_element(d.begin(), mid, d.end());
+  // A difference has twice a pixel's variance. Then the deviation of the
+  // differences within four of them, where the median is too coarse (levels
+  // of whole grey steps).
+  double sigma = std::max(kNoiseFloor, 1.4826 * *mid / std::sqrt(2.0));
+  for (int round = 0; round < 2; ++round) {
+    const double limit = 4.0 * std::sqrt(2.0) * sigma;
+    double sum = 0;
+    int64_t n = 0;
+    for (int v : d)
+      if (v <= limit) sum += double(v) * v, ++n;
+    if (n == 0) break;
+    sigma = std::max(kNoiseFloor, std::sqrt(sum / n / 2.0));
+  }
+  noise_ = sigma;
+}
+
+// Isolated hot pixels take the mean of their eight neighbours. Looked for in
+// the blocks whose highest pixel stands above every neighbouring block's mean.
+int Robust::RemoveHotPixels() {
+  const int W = f_.width, H = f_.height, bs = g_.bs;
+  if (W < 3 || H < 3) return 0;
+  const double step = kHotDeviations * noise_;
+  int16_t* lv = w_->levels.data();
+  int hot = 0;
+  for (int by = 0; by < g_.ny; ++by)
+    for (int bx = 0; bx < g_.nx; ++bx) {
+      double around = -1e30;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = bx + dx, ny = by + dy;
+          if (nx < 0 || ny < 0 || nx >= g_.nx || ny >= g_.ny) continue;
+          around = std::max(around, g_.Mean(ny * g_.nx + nx));
+        }
+      const int x0 = bx * bs, x1 = std::min(W, x0 + bs), y0 = by * bs, y1 = std::min(H, y0 + bs);
+      int top = -32768;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) top = std::max(top, int(lv[size_t(y) * W + x]));
+      if (top + kLevelOffset <= around + step) continue;
+      for (int y = std::max(1, y0); y < std::min(H - 1, y1); ++y)
+        for (int x = std::max(1, x0); x < std::min(W - 1, x1); ++x) {
+          const int v = lv[size_t(y) * W + x];
+          if (v + kLevelOffset <= around + step) continue;
+          int hi = -32768, lo = 32767, sum = 0;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+              if (!dx && !dy) continue;
+              const int n = lv[size_t(y + dy) * W + x + dx];
+              hi = std::max(hi, n);
+              lo = std::min(lo, n);
+              sum += n;
+            }
+          const double spike = double(v) - hi;
+          if (spike > step && 4.0 * (hi - lo) < spike) {
+            const int mean = int(std::lround(sum / 8.0));
+            lv[size_t(y) * W + x] = int16_t(mean);
+            g_.sum[by * g_.nx + bx] += mean - v;
+            ++hot;
+          }
+        }
+    }
+  return hot;
+}
+
+bool Robust::FirstEstimate(Shape* shape, IsoStatus* status) {
+  const int nx = g_.nx, ny = g_.ny, blocks = nx * ny;
+  // The whole frame's background.
+  fit_.Clear();
+  for (int by = 0; by < ny; ++by)
+    for (int bx = 0; bx < nx; ++bx) {
+      const int i = by * nx + bx;
+      fit_.Add(i, g_.count[i], g_.BlockX(bx), g_.BlockY(by), g_.Mean(i), 0);
+    }
+  Surface whole;
+  const double ox = 0.5 * (f_.width - 1), oy = 0.5 * (f_.height - 1), scale = 0.5 * std::max(f_.width, f_.height);
+  if (!FitSurface(&fit_, 6, false, ox, oy, scale, &whole) && !FitSurface(&fit_, 3, false, ox, oy, scale, &whole) &&
+      !FitSurface(&fit_, 1, false, ox, oy, scale, &whole)) {
+    whole = Surface();
+    double s = 0, n = 0;
+    for (int i = 0; i < blocks; ++i) s += g_.Mean(i) * g_.count[i], n += g_.count[i];
+    whole.terms = 1;
+    whole.c[0] = n > 0 ? s / n : 0;
+  }
+  whole_ = whole;
+  // Residuals, smoothed over 3 x 3 blocks.
+  std::vector<double>& work = w_->block_work;
+  work.assign(size_t(3 * blocks), 0.0);
+  double* res = work.data();
+  double* smooth = res + blocks;
+  double* label = smooth + blocks;
+  for (size_t k = 0; k < fit_.size(); ++k) res[fit_.index[k]] = fit_.residual[k];
+  for (int by = 0; by < ny; ++by)
+    for (int bx = 0; bx < nx; ++bx) {
+      double s = 0;
+      int n = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int x = bx + dx, y = by + dy;
+          if (x < 0 || y < 0 || x >= nx || y >= ny) continue;
+          s += res[y * nx + x];
+          ++n;
+        }
+      smooth[by * nx + bx] = s / n;
+    }
+  // The smoothed background's spread: of blocks the fit kept.
+  double ss = 0, sn = 0;
+  for (size_t k = 0; k < fit_.size(); ++k)
+    if (fit_.kept[k]) ss += smooth[fit_.index[k]] * smooth[fit_.index[k]], sn += 1;
+  const double sigma_smooth = std::max(sn > 0 ? std::sqrt(ss / sn) : 0.0, kNoiseFloor / (3.0 * g_.bs));
+  int peak = 0;
+  for (int i = 1; i < blocks; ++i)
+    if (smooth[i] > smooth[peak]) peak = i;
+  if (!(smooth[peak] >= kDetectSpot * sigma_smooth)) {
+    *status = IsoStatus::kNoBeam;
+    return false;
+  }
+  // Connected groups of blocks above the cut; the group with the most power wins.
+  const double cut = std::max(4.0 * sigma_smooth, kSpotShare * smooth[peak]);
+  std::vector<int>& stack = stack_;
+  stack.clear();
+  for (int i = 0; i < blocks; ++i) label[i] = 0;
+  int groups = 0, best = 0;
+  double best_power = -1;
+  for (int start = 0; start < blocks; ++start) {
+    if (label[start] != 0 || !(smooth[start] > cut)) continue;
+    ++groups;
+    double power = 0;
+    label[start] = groups;
+    stack.push_back(start);
+    while (!stack.empty()) {
+      const int i = stack.back();
+      stack.pop_back();
+      power += res[i] * g_.count[i];
+      const int bx = i % nx, by = i / nx;
+      const int next[4][2] = {{bx - 1, by}, {bx + 1, by}, {bx, by - 1}, {bx, by + 1}};
+      for (const auto& q : next) {
+        if (q[0] < 0 || q[1] < 0 || q[0] >= nx || q[1] >= ny) continue;
+        const int j = q[1] * nx + q[0];
+        if (label[j] == 0 && smooth[j] > cut) {
+          label[j] = groups;
+          stack.push_back(j);
+        }
+      }
+    }
+    if (power > best_power) best_power = power, best = groups;
+  }
+  Moments m;
+  const double mx = g_.BlockX(peak % nx), my = g_.BlockY(peak / nx);
+  for (int i = 0; i < blocks; ++i) {
+    if (label[i] != best) continue;
+    const double v = res[i] * g_.count[i], x = g_.BlockX(i % nx) - mx, y = g_.BlockY(i / nx) - my;
+    m.m00 += v;
+    m.m10 += v * x;
+    m.m01 += v * y;
+    m.m20 += v * (x * x + g_.bs * g_.bs / 12.0);
+    m.m11 += v * x * y;
+    m.m02 += v * (y * y + g_.bs * g_.bs / 12.0);
+  }
+  const IsoStatus s = ShapeFrom(m, mx, my, shape);
+  if (s != IsoStatus::kOk) {
+    // A spot of one block: as wide as a block.
+    if (s == IsoStatus::kNoWidth && m.m00 > 0) {
+      shape->xc = mx + m.m10 / m.m00;
+      shape->yc = my + m.m01 / m.m00;
+      shape->major = shape->minor = g_.bs;
+      shape->theta = 0;
+      return true;
+    }
+    *status = s;
+    return false;
+  }
+  return true;
+}
+
+// The background for an area: a surface fitted on the ring of blocks around it.
+bool Robust::FitRing(const Area& area, Surface* surface, double* ring) {
+  if (FitRingBlocks(area, surface, ring)) return true;
+  // The area covers the frame: the whole frame's background, fitted without the beam.
+  *surface = whole_;
+  *ring = -1;
+  return whole_.terms > 0;
+}
+
+bool Robust::FitRingBlocks(const Area& area, Surface* surface, double* ring) {
+  const int bs = g_.bs;
+  const double big = std::max(area.a, area.b);
+  const double width = std::max(kRingShare * big, double(kRingBlocks * bs));
+  const double inner = 0.7072 * bs;   // a block's centre this far out has all its pixels outside
+  const double reach = big + width + bs;
+  const int bx0 = std::max(0, int(std::floor((area.xc - reach) / bs))),
+            bx1 = std::min(g_.nx - 1, int(std::floor((area.xc + reach) / bs)));
+  const int by0 = std::max(0, int(std::floor((area.yc - reach) / bs))),
+            by1 = std::min(g_.ny - 1, int(std::floor((area.yc + reach) / bs)));
+  const double inv_a = area.a > 0 ? 1 / area.a : 0, inv_b = area.b > 0 ? 1 / area.b : 0;
+  // Radial distance outside the ellipse, along the ray from its centre.
+  auto outside = [&](double x, double y) {
+    const double dx = x - area.xc, dy = y - area.yc;
+    const double u = dx * area.c + dy * area.s, v = dy * area.c - dx * area.s;
+    const double rho = std::sqrt(u * u * inv_a * inv_a + v * v * inv_b * inv_b);
+    const double r = std::hypot(dx, dy);
+    return rho > 1 ? r * (1 - 1 / rho) : 0.0;
+  };
+  auto collect = [&](double outer) {
+    fit_.Clear();
+    for (int by = by0; by <= by1; ++by)
+      for (int bx = bx0; bx <= bx1; ++bx) {
+        const double x = g_.BlockX(bx), y = g_.BlockY(by), d = outside(x, y);
+        double w = std::min(1.0, std::max(0.0, (d - inner) / bs));
+        if (outer > 0) w *= std::min(1.0, std::max(0.0, (outer - d) / bs));
+        if (!(w > 0)) continue;
+        const int i = by * g_.nx + bx;
+        fit_.Add(i, w * g_.count[i], x, y, g_.Mean(i), have_smear_ ? smear_block_[size_t(bx)] : 0.0);
+      }
+  };
+  *ring = width;
+  collect(width);
+  const double scale = big + width;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt == 1) {
+      // Too little ring inside the frame: every block outside the area.
+      fit_.Clear();
+      for (int by = 0; by < g_.ny; ++by)
+        for (int bx = 0; bx < g_.nx; ++bx) {
+          const double x = g_.BlockX(bx), y = g_.BlockY(by), d = outside(x, y);
+          const double w = std::min(1.0, std::max(0.0, (d - inner) / bs));
+          if (!(w > 0)) continue;
+          const int i = by * g_.nx + bx;
+          fit_.Add(i, w * g_.count[i], x, y, g_.Mean(i), have_smear_ ? smear_block_[size_t(bx)] : 0.0);
+        }
+      *ring = -1;
+    }
+    // Smear only adds light: a fit that wants it negative is made without it.
+    for (int terms : {6, 3}) {
+      if (terms > kMaxOrder) continue;
+      if (kSmear && have_smear_ && FitSurface(&fit_, terms, true, area.xc, area.yc, scale, surface) && surface->c[6] >= 0)
+        return true;
+      if (FitSurface(&fit_, terms, false, area.xc, area.yc, scale, surface)) return true;
+    }
+    if (FitSurface(&fit_, 1, false, area.xc, area.yc, scale, surface)) return true;
+  }
+  return false;
+}
+
+bool Robust::Run(const Area& area, int y, int* x0, int* x1) const {
+  // (u / a)^2 + (v / b)^2 <= 1 with u = dx c + dy s, v = dy c - dx s: a
+  // quadratic in dx for the row's dy.
+  const double dy = y - area.yc;
+  const double ia = 1 / (area.a * area.a), ib = 1 / (area.b * area.b);
+  const double qa = area.c * area.c * ia + area.s * area.s * ib;
+  const double qb = 2 * dy * area.c * area.s * (ia - ib);
+  const double qc = dy * dy * (area.s * area.s * ia + area.c * area.c * ib) - 1;
+  const double disc = qb * qb - 4 * qa * qc;
+  if (!(disc >= 0)) return false;
+  const double root = std::sqrt(disc);
+  const double lo = area.xc + (-qb - root) / (2 * qa), hi = area.xc + (-qb + root) / (2 * qa);
+  const double a = std::max(0.0, std::ceil(lo)), b = std::min(double(f_.width - 1), std::floor(hi));
+  if (!(a <= b)) return false;
+  *x0 = int(a);
+  *x1 = int(b);
+  return true;
+}
+
+// One pass: the background around the area, then the moments inside it.
+IsoStatus Robust::Pass(const Area& area, Shape* shape, Moments* out) {
+  Surface s;
+  if (!FitRing(area, &s, &ring_)) return IsoStatus::kNoBeam;
+  surface_ = s;
+  // The surface as a polynomial in X = x - ox, Y = y - oy (ox, oy whole pixels).
+  const int ox = int(std::lround(area.xc)), oy = int(std::lround(area.yc));
+  const double du = (ox - s.ox) / s.scale, dv = (oy - s.oy) / s.scale, k = 1 / s.scale;
+  // u = du + k X, v = dv + k Y.
+  double p[6] = {s.c[0], 0, 0, 0, 0, 0};   // 1, X, Y, X^2, XY, Y^2
+  if (s.terms >= 3) {
+    p[0] += s.c[1] * du + s.c[2] * dv;
+    p[1] += s.c[1] * k;
+    p[2] += s.c[2] * k;
+  }
+  if (s.terms >= 6) {
+    p[0] += s.c[3] * du * du + s.c[4] * du * dv + s.c[5] * dv * dv;
+    p[1] += (2 * s.c[3] * du + s.c[4] * dv) * k;
+    p[2] += (s.c[4] * du + 2 * s.c[5] * dv) * k;
+    p[3] += s.c[3] * k * k;
+    p[4] += s.c[4] * k * k;
+    p[5] += s.c[5] * k * k;
+  }
+  const double smear_k = s.smear ? s.c[6] : 0.0;
+
+  const int W = f_.width, H = f_.height;
+  // Rows the area reaches.
+  const double half_y = std::sqrt(area.a * area.a * area.s * area.s + area.b * area.b * area.c * area.c);
+  const int y0 = std::max(0, int(std::ceil(area.yc - half_y))), y1 = std::min(H - 1, int(std::floor(area.yc + half_y)));
+  // Sums of L X^p Y^q, of X^i Y^j (i + j <= 4) and of smear X^p Y^q.
+  double L[6] = {}, G[5][5] = {}, S[3][3] = {};
+  std::vector<int32_t>& column = w_->column_work;
+  column.assign(size_t(3 * W + 1), 0);
+  int32_t* col_sum = column.data();        // per column: sum of S over the area's pixels
+  int32_t* col_n = col_sum + W;            // then: difference array of the runs' counts
+  int32_t* col_first = col_n + W + 1;      // the first row of the column inside the area
+  int union_lo = W, union_hi = -1;         // columns some earlier row's run covered
+  // Prefix sums of smear x^p over the columns, for the runs.
+  std::vector<double>& sp = w_->block_work;
+  if (smear_k != 0) {
+    sp.assign(size_t(3 * (W + 1)), 0.0);
+    for (int x = 0; x < W; ++x) {
+      const double X = x - ox, v = smear_[size_t(x)];
+      sp[size_t(3 * (x + 1))] = sp[size_t(3 * x)] + v;
+      sp[size_t(3 * (x + 1) + 1)] = sp[size_t(3 * x + 1)] + v * X;
+      sp[size_t(3 * (x + 1) + 2)] = sp[size_t(3 * x + 2)] + v * X * X;
+    }
+  }
+  double taken = 0;
+  for (int y = y0; y <= y1; ++y) {
+    int x0, x1;
+    if (!Run(area, y, &x0, &x1)) continue;
+    const int n = x1 - x0 + 1;
+    const int16_t* row = g_.Row(y) + x0;
+    int64_t s0, s1, s2;
+    RunSums(row, n, &s0, &s1, &s2);
+    // Levels L = S + 32768, positions X = x0 - ox + i.
+    const double a = x0 - ox;
+    double pw[5];
+    RangePowers(a, a + n - 1, pw);
+    const double l0 = double(s0) + kLevelOffset * pw[0];
+    const double l1 = double(s1) + a * double(s0) + kLevelOffset * pw[1];
+    const double l2 = double(s2) + 2 * a * double(s1) + a * a * double(s0) + kLevelOffset * pw[2];
+    const double Y = y - oy;
+    L[0] += l0;
+    L[1] += l1;
+    L[2] += Y * l0;
+    L[3] += l2;
+    L[4] += Y * l1;
+    L[5] += Y * Y * l0;
+    double yp = 1;
+    for (int j = 0; j <= 4; ++j) {
+      for (int i = 0; i + j <= 4; ++i) G[i][j] += pw[i] * yp;
+      yp *= Y;
+    }
+    if (smear_k != 0) {
+      const double q[3] = {sp[size_t(3 * (x1 + 1))] - sp[size_t(3 * x0)],
+                           sp[size_t(3 * (x1 + 1) + 1)] - sp[size_t(3 * x0 + 1)],
+                           sp[size_t(3 * (x1 + 1) + 2)] - sp[size_t(3 * x0 + 2)]};
+      S[0][0] += q[0];
+      S[1][0] += q[1];
+      S[2][0] += q[2];
+      S[0][1] += q[0] * Y;
+      S[1][1] += q[1] * Y;
+      S[0][2] += q[0] * Y * Y;
+    }
+    AddToColumns(row, n, col_sum + x0);
+    ++col_n[x0];
+    --col_n[x1 + 1];
+    // The area is convex: each column's rows are one run, which begins where
+    // a row's run first reaches the column.
+    for (int x = x0; x <= std::min(x1, union_lo - 1); ++x) col_first[x] = y;
+    for (int x = std::max(x0, union_hi + 1); x <= x1; ++x) col_first[x] = y;
+    union_lo = std::min(union_lo, x0);
+    union_hi = std::max(union_hi, x1);
+    taken += n;
+  }
+  // Background sums: sum over the area of b(X, Y) X^p Y^q.
+  auto bg = [&](int pp, int q) {
+    return p[0] * G[pp][q] + p[1] * G[pp + 1][q] + p[2] * G[pp][q + 1] + p[3] * G[pp + 2][q] +
+           p[4] * G[pp + 1][q + 1] + p[5] * G[pp][q + 2] + smear_k * S[pp][q];
+  };
+  Moments m;
+  m.m00 = L[0] - bg(0, 0);
+  m.m10 = L[1] - bg(1, 0);
+  m.m01 = L[2] - bg(0, 1);
+  m.m20 = L[3] - bg(2, 0);
+  m.m11 = L[4] - bg(1, 1);
+  m.m02 = L[5] - bg(0, 2);
+  m.n = taken;
+  *out = m;
+  // The beam's sum down each column, less the background surface, per row of
+  // the frame: the smear the next pass fits.
+  smear_.assign(size_t(W), 0.0);
+  int rows = 0;
+  for (int x = 0; x < W; ++x) {
+    rows += col_n[x];
+    if (rows <= 0) continue;
+    // The column's rows ya .. ya + n - 1, and the surface's sum over them.
+    const double n = rows, X = x - ox;
+    const int ya = col_first[x];
+    double pw[5];
+    RangePowers(ya - oy, ya - oy + n - 1, pw);
+    const double surface_sum = p[0] * n + p[1] * X * n + p[2] * pw[1] + p[3] * X * X * n + p[4] * X * pw[1] +
+                               p[5] * pw[2];
+    smear_[size_t(x)] = (double(col_sum[x]) + kLevelOffset * n - surface_sum) / H;
+  }
+  return ShapeFrom(m, ox, oy, shape);
+}
+
+IsoResult Robust::Run() {
+  IsoResult r;
+  r.method = IsoMethod::kRobust;
+  if (!f_.pixels || f_.width <= 0 || f_.height <= 0 || f_.stride < f_.width) {
+    r.status = IsoStatus::kEmptyFrame;
+    return r;
+  }
+  if (f_.width > kIsoMaxSide || f_.height > kIsoMaxSide || int64_t(f_.width) * f_.height > kIsoMaxPixels) {
+    r.status = IsoStatus::kTooLarge;
+    return r;
+  }
+  MakeLevels();
+  EstimateNoise();
+  r.saturatedPercent = 100.0 * double(saturated_) / (double(f_.width) * double(f_.height));
+  Shape shape;
+  IsoStatus status = IsoStatus::kOk;
+  // The first estimate also gives the noise the hot pixels are measured against.
+  if (!FirstEstimate(&shape, &status)) {
+    r.status = status;
+    r.noise = noise_;
+    r.passes = 1;
+    return r;
+  }
+  r.hotPixels = RemoveHotPixels();
+  if (r.hotPixels > 0 && !FirstEstimate(&shape, &status)) {
+    r.status = status;
+    r.noise = noise_;
+    r.passes = 1;
+    return r;
+  }
+  r.noise = noise_;
+  std::vector<Shape> history;
+  history.push_back(shape);
+  Moments m;
+  Area area = AreaOf(shape);
+  status = IsoStatus::kNotConverged;
+  int pass = 1;
+  for (; pass < kMaxPasses;) {
+    ++pass;
+    Shape next;
+    const IsoStatus s = Pass(area, &next, &m);
+    have_smear_ = true;
+    smear_block_.assign(size_t(g_.nx), 0.0);
+    for (int bx = 0; bx < g_.nx; ++bx) {
+      double sum = 0;
+      const int x0 = bx * g_.bs, x1 = std::min(f_.width, x0 + g_.bs);
+      for (int x = x0; x < x1; ++x) sum += smear_[size_t(x)];
+      smear_block_[size_t(bx)] = sum / (x1 - x0);
+    }
+    if (s != IsoStatus::kOk) {
+#ifdef ROBUST_TRACE
+      std::fprintf(stderr, "pass %d: status %s | terms %d kept %d ring %.0f m00 %.3g\n", pass, IsoStatusText(s), surface_.terms, surface_.kept, ring_, m.m00);
+#endif
+      r.status = s;
+      r.passes = pass;
+      return r;
+    }
+#ifdef ROBUST_TRACE
+    std::fprintf(stderr, "pass %d: %.2f %.2f %.2f x %.2f th %.3f | terms %d smear %g kept %d sigma %.1f ring %.0f m00 %.3g n %.0f\n", pass, next.xc, next.yc,
+                 next.major, next.minor, next.theta, surface_.terms, surface_.smear ? surface_.c[6] : 0.0, surface_.kept, surface_.sigma, ring_, m.m00, m.n);
+#endif
+    const double change = Difference(next, history.back());
+    history.push_back(next);
+    shape = next;
+    if (change < kSettle) {
+      status = IsoStatus::kOk;
+      break;
+    }
+    // A cycle: back to within the settling distance of an earlier state.
+    int back = -1;
+    for (int k = int(history.size()) - 3; k >= 0; --k)
+      if (Difference(next, history[size_t(k)]) < kSettle) {
+        back = k;
+        break;
+      }
+    if (back < 0 && int(history.size()) >= 8) {
+      // A wider cycle: the last four states within kCycleSpread of each other
+      // while the passes no longer settle.
+      back = int(history.size()) - 5;
+      for (size_t i = size_t(back) + 1; i < history.size() && back >= 0; ++i)
+        for (size_t j = i + 1; j < history.size(); ++j)
+          if (Difference(history[i], history[j]) > kCycleSpread) back = -1;
+    }
+    if (back >= 0) {
+      Shape mean;
+      double spread = 0;
+      const size_t first = size_t(back) + 1, count = history.size() - first;
+      double cx = 0, sx = 0;
+      for (size_t i = first; i < history.size(); ++i) {
+        const Shape& h = history[i];
+        mean.xc += h.xc / count;
+        mean.yc += h.yc / count;
+        mean.major += h.major / count;
+        mean.minor += h.minor / count;
+        cx += std::cos(2 * h.theta);
+        sx += std::sin(2 * h.theta);
+        for (size_t j = i + 1; j < history.size(); ++j) spread = std::max(spread, Difference(h, history[j]));
+      }
+      mean.theta = 0.5 * std::atan2(sx, cx);
+      // The readings of a pass over the cycle's mean area.
+      area = AreaOf(mean);
+      ++pass;
+      const IsoStatus last = Pass(area, &shape, &m);
+      if (last != IsoStatus::kOk) {
+        r.status = last;
+        r.passes = pass;
+        return r;
+      }
+      status = spread <= kCycleSpread ? IsoStatus::kOk : IsoStatus::kNotConverged;
+      break;
+    }
+    area = AreaOf(shape);
+  }
+  r.passes = pass;
+  // The power must stand out of the noise over the area.
+  if (!(m.m00 >= kDetectPower * noise_ * std::sqrt(std::max(m.n, 1.0)))) {
+    r.status = IsoStatus::kNoBeam;
+    return r;
+  }
+  r.xc = shape.xc;
+  r.yc = shape.yc;
+  r.major = shape.major;
+  r.minor = shape.minor;
+  r.ellipticity = shape.major > 0 ? shape.minor / shape.major : 0.0;
+  double angle = -shape.theta * (180.0 / kPi);
+  if (angle <= -90.0) angle += 180.0;
+  if (angle > 90.0) angle -= 180.0;
+  r.angle = angle;
+  r.background = surface_.At(shape.xc, shape.yc, 0.0);
+  r.areaX = area.xc;
+  r.areaY = area.yc;
+  r.areaHalfAlong = area.a;
+  r.areaHalfAcross = area.b;
+  double area_angle = -std::atan2(area.s, area.c) * (180.0 / kPi);
+  if (area_angle <= -90.0) area_angle += 180.0;
+  if (area_angle > 90.0) area_angle -= 180.0;
+  r.areaAngle = area_angle;
+  r.ringWidth = ring_;
+  // Settled, but the area reaches beyond the frame: its readings miss what lies there.
+  const double hx = std::sqrt(area.a * area.a * area.c * area.c + area.b * area.b * area.s * area.s);
+  const double hy = std::sqrt(area.a * area.a * area.s * area.s + area.b * area.b * area.c * area.c);
+  const bool inside = area.xc - hx >= -0.5 && area.xc + hx <= f_.width - 0.5 && area.yc - hy >= -0.5 &&
+                      area.yc + hy <= f_.height - 0.5;
+  r.status = status == IsoStatus::kOk && !inside ? IsoStatus::kClipped : status;
+  return r;
+}
+
+}  // namespace
+
+IsoResult IsoAnalyseRobust(const IsoFrame& frame, IsoWorkspace* work) {
+  IsoWorkspace local;
+  Robust robust(frame, work ? work : &local);
+  return robust.Run();
+}
+
+IsoResult IsoAnalyseBy(IsoMethod method, const IsoFrame& frame, IsoWorkspace* work) {
+  return method == IsoMethod::kStrict ? IsoAnalyse(frame, work) : IsoAnalyseRobust(frame, work);
+}
+
+const char* IsoMethodText(IsoMethod method) { return method == IsoMethod::kStrict ? "strict" : "robust"; }
+
+bool IsoMethodFromText(const char* text, IsoMethod* method) {
+  if (!text) return false;
+  if (std::strcmp(text, "robust") == 0) {
+    *method = IsoMethod::kRobust;
+    return true;
+  }
+  if (std::strcmp(text, "strict") == 0) {
+    *method = IsoMethod::kStrict;
+    return true;
+  }
+  return false;
+}
