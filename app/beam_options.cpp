@@ -9,6 +9,7 @@
 
 std::wstring beam_log_readings;
 double beam_pixel_size_um = 0;
+IsoMethod beam_iso_method = IsoMethod::kRobust;
 
 bool BeamTakeCommandLine() {
   int argc = 0;
@@ -24,5 +25,6 @@ bool BeamTakeCommandLine() {
   }
   beam_log_readings = options.logReadings;
   beam_pixel_size_um = options.pixelSizeUm;
+  beam_iso_method = options.method;
   return true;
 }

@@ -165,7 +165,7 @@ void LiveReadingsAnalyse(LiveReadings* live, const BeamRun& run, const vgr_Frame
   f.height = kBeamHeight;
   f.stride = kBeamWidth;
   f.table = run.gcOn ? run.gcTable : nullptr;
-  live->iso = IsoAnalyse(f, &Workspace());
+  live->iso = IsoAnalyseBy(beam_iso_method, f, &Workspace());
   live->analysed = true;
 }
 

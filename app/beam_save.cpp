@@ -68,8 +68,9 @@ bool WriteProfile(FILE* f, const uint32_t* profile, int count) {
 
 // The line beam-analyze writes for the saved BMP: the frame as image 0 holds
 // it, with the run's correction table when it is on (and then its exponent in
-// the gc column, so `beam-analyze --gc EXPONENT` reproduces the line), and
-// with the pixel size the diameters in micrometres (`--pixel-size`).
+// the gc column, so `beam-analyze --gc EXPONENT` reproduces the line), with
+// the pixel size the diameters in micrometres (`--pixel-size`), by the run's
+// method (`--method`).
 bool WriteIsoLine(FILE* f, const std::string& bmp_name, const uint32_t* frame, const BeamRun& run) {
   const uint8_t* table = run.gcOn ? run.gcTable : nullptr;
   const double* gc = run.gcOn ? &run.gc : nullptr;
@@ -82,7 +83,7 @@ bool WriteIsoLine(FILE* f, const std::string& bmp_name, const uint32_t* frame, c
   iso_frame.stride = kBeamWidth;
   iso_frame.table = table;
   IsoWorkspace work;
-  const IsoResult iso = IsoAnalyse(iso_frame, &work);
+  const IsoResult iso = IsoAnalyseBy(beam_iso_method, iso_frame, &work);
   return fprintf(f, "%s\n%s\n", AnalysisCsvHeader(gc != nullptr, um != nullptr).c_str(),
                  AnalysisCsvLine(bmp_name, kBeamWidth, kBeamHeight, readings, iso, gc, um).c_str()) >= 0;
 }

@@ -1,6 +1,6 @@
 // beam-analyze: the profiler's readings and the second-moment (ISO) analysis
 // of image files, as CSV on standard output, for scripts and spreadsheets.
-//   beam-analyze [--gc EXPONENT] [--pixel-size MICROMETRES] FILE...
+//   beam-analyze [--method robust|strict] [--gc EXPONENT] [--pixel-size MICROMETRES] FILE...
 // Exit code 0 when every file was analysed, 1 when any could not be, 2 for a
 // usage error. Image files are read through GDI+ (BMP, PNG, JPEG, GIF, TIFF).
 #include "core/platform.h"
@@ -20,10 +20,12 @@
 namespace {
 
 const char kUsage[] =
-    "usage: beam-analyze [--gc EXPONENT] [--pixel-size MICROMETRES] FILE...\n"
+    "usage: beam-analyze [--method robust|strict] [--gc EXPONENT] [--pixel-size MICROMETRES] FILE...\n"
     "Writes the beam readings of each image file as CSV to standard output:\n"
     "the profiler's max, min, cx, cy, dx, dy and the ISO 11146 centroid,\n"
     "D4-sigma diameters, angle and ellipticity, and the saturated share.\n"
+    "  --method METHOD  robust (the default: background around the beam, hot\n"
+    "                 pixels left out) or strict (the bare ISO procedure)\n"
     "  --gc EXPONENT  apply the gamma-correction table of this exponent\n"
     "                 (0.05 to 20) first, as the gc on/off button does\n"
     "  --pixel-size MICROMETRES  the camera's pixel size (above 0): adds the\n"
@@ -108,6 +110,7 @@ bool ParseExponent(const wchar_t* text, double* gc) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  IsoMethod method = IsoMethod::kRobust;
   double gc = 0;
   bool with_gc = false;
   double pixel_um = 0;
@@ -121,6 +124,11 @@ int wmain(int argc, wchar_t** argv) {
     } else if (options && (std::wcscmp(a, L"--help") == 0 || std::wcscmp(a, L"-h") == 0)) {
       std::fputs(kUsage, stdout);
       return 0;
+    } else if (options && std::wcscmp(a, L"--method") == 0) {
+      if (i + 1 >= argc || !ParseIsoMethod(argv[i + 1], &method)) return Usage("--method needs robust or strict");
+      ++i;
+    } else if (options && std::wcsncmp(a, L"--method=", 9) == 0) {
+      if (!ParseIsoMethod(a + 9, &method)) return Usage("--method needs robust or strict");
     } else if (options && std::wcscmp(a, L"--gc") == 0) {
       if (i + 1 >= argc || !ParseExponent(argv[i + 1], &gc)) return Usage("--gc needs an exponent from 0.05 to 20");
       with_gc = true;
@@ -163,7 +171,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::string name = Narrow(file);
     Picture p = Load(file);
     if (p.failure) {
-      std::printf("%s\n", AnalysisCsvFailure(name, p.failure, gc_column, um_columns).c_str());
+      std::printf("%s\n", AnalysisCsvFailure(name, p.failure, method, gc_column, um_columns).c_str());
       ++failed;
       continue;
     }
@@ -175,7 +183,7 @@ int wmain(int argc, wchar_t** argv) {
     frame.height = p.height;
     frame.stride = p.width;
     frame.table = t;
-    const IsoResult iso = IsoAnalyse(frame, &work);
+    const IsoResult iso = IsoAnalyseBy(method, frame, &work);
     std::printf("%s\n", AnalysisCsvLine(name, p.width, p.height, readings, iso, gc_column, um_columns).c_str());
     std::fflush(stdout);
   }

@@ -46,8 +46,14 @@ std::string AnalysisCsvReadingsHeader() {
 
 std::string AnalysisCsvMicrometresHeader() { return "d4s_major_um,d4s_minor_um"; }
 
+std::string AnalysisCsvStatusHeader() { return "status,method"; }
+
+std::string AnalysisCsvStatus(const IsoResult& iso) {
+  return std::string(IsoStatusText(iso.status)) + "," + IsoMethodText(iso.method);
+}
+
 std::string AnalysisCsvHeader(bool with_gc, bool with_um) {
-  std::string h = "file,width,height," + AnalysisCsvReadingsHeader() + ",status";
+  std::string h = "file,width,height," + AnalysisCsvReadingsHeader() + "," + AnalysisCsvStatusHeader();
   if (with_um) h += "," + AnalysisCsvMicrometresHeader();
   return with_gc ? h + ",gc" : h;
 }
@@ -76,12 +82,13 @@ std::string AnalysisCsvLine(const std::string& file, int width, int height, cons
                             const IsoResult& iso, const double* gc, const double* pixel_um) {
   char size[40];
   std::snprintf(size, sizeof size, ",%d,%d,", width, height);
-  std::string line = CsvField(file) + size + AnalysisCsvReadings(r, iso) + "," + IsoStatusText(iso.status);
+  std::string line = CsvField(file) + size + AnalysisCsvReadings(r, iso) + "," + AnalysisCsvStatus(iso);
   if (pixel_um) line += "," + AnalysisCsvMicrometres(iso, *pixel_um);
   return line + GcColumn(gc);
 }
 
-std::string AnalysisCsvFailure(const std::string& file, const char* reason, const double* gc,
+std::string AnalysisCsvFailure(const std::string& file, const char* reason, IsoMethod method, const double* gc,
                                const double* pixel_um) {
-  return CsvField(file) + ",,,,,,,,,,,,,,,," + reason + (pixel_um ? ",," : "") + GcColumn(gc);
+  return CsvField(file) + ",,,,,,,,,,,,,,,," + reason + "," + IsoMethodText(method) + (pixel_um ? ",," : "") +
+         GcColumn(gc);
 }

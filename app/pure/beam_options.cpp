@@ -9,9 +9,10 @@ namespace {
 
 const wchar_t kLogReadings[] = L"--log-readings";
 const wchar_t kPixelSize[] = L"--pixel-size";
+const wchar_t kMethod[] = L"--method";
 const wchar_t kOptionsList[] =
     L"beam.exe takes: --simulated-camera, --camera-fault=KIND, --replay PATH, --replay-fps N, "
-    L"--log-readings FILE.csv, --pixel-size MICROMETRES, --frame-timing=FILE.";
+    L"--log-readings FILE.csv, --pixel-size MICROMETRES, --method robust|strict, --frame-timing=FILE.";
 
 // The value of option `name` at args[*i]: "--name=VALUE" or "--name VALUE".
 // Answers 0 when args[*i] is not this option, 1 with *value set (and *i moved
@@ -67,6 +68,16 @@ bool ParsePixelSize(const wchar_t* text, double* micrometres) {
   return true;
 }
 
+bool ParseIsoMethod(const wchar_t* text, IsoMethod* method) {
+  if (!text) return false;
+  char narrow[8] = {};
+  for (int i = 0; text[i]; ++i) {
+    if (i >= 7 || text[i] > 0x7F) return false;
+    narrow[i] = char(text[i]);
+  }
+  return IsoMethodFromText(narrow, method);
+}
+
 std::wstring ParseBeamOptions(const std::vector<std::wstring>& args, BeamOptions* options) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::wstring value;
@@ -82,6 +93,14 @@ std::wstring ParseBeamOptions(const std::vector<std::wstring>& args, BeamOptions
       if (!ParsePixelSize(value.c_str(), &options->pixelSizeUm))
         return L"Bad value for --pixel-size: \"" + value.substr(0, 64) +
                L"\".\nGive the camera's pixel size in micrometres: a number above 0, for example 5.2.";
+      continue;
+    }
+    r = TakeValue(args, &i, kMethod, &value);
+    if (r < 0) return L"--method needs a method, robust or strict, for example --method strict.";
+    if (r > 0) {
+      if (!ParseIsoMethod(value.c_str(), &options->method))
+        return L"Bad value for --method: \"" + value.substr(0, 64) +
+               L"\".\nGive robust (the default) or strict (the bare ISO 11146 procedure).";
       continue;
     }
     if (SkipLibraryOption(args, &i)) continue;

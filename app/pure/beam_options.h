@@ -2,12 +2,15 @@
 // window opens:
 //   --log-readings FILE.csv     append one CSV line per analysed frame to FILE
 //   --pixel-size MICROMETRES    the camera's pixel pitch: diameters also in um
-// Both also take the form --option=VALUE. The library's options
+//   --method robust|strict      how the ISO readings are made (robust by default)
+// All also take the form --option=VALUE. The library's options
 // (--simulated-camera, --camera-fault=KIND, --replay PATH, --replay-fps N,
 // --frame-timing=FILE) are read and checked where they act; any other
 // argument is refused here, so a mistyped option is said, not ignored.
 // No platform code here.
 #pragma once
+
+#include "app/pure/iso_analysis.h"
 
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 struct BeamOptions {
   std::wstring logReadings;    // empty: no readings log
   double pixelSizeUm = 0;      // 0: not set
+  IsoMethod method = IsoMethod::kRobust;
 };
 
 // Largest pixel pitch taken, in micrometres.
@@ -23,6 +27,9 @@ constexpr double kMaxPixelSizeUm = 1.0e6;
 // A pixel pitch: a plain decimal number (digits, a point, an exponent) above 0
 // and at most kMaxPixelSizeUm. False for anything else.
 bool ParsePixelSize(const wchar_t* text, double* micrometres);
+
+// An analysis method's name: exactly "robust" or "strict". False for anything else.
+bool ParseIsoMethod(const wchar_t* text, IsoMethod* method);
 
 // Reads the options from args (without the program's name). Answers an empty
 // text when they are all right, else the message for the user, naming the

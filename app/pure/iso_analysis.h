@@ -110,6 +110,7 @@ struct IsoWorkspace {
   // The robust method's: sums of L over blocks of the frame, and its scratch.
   std::vector<int32_t> block_sum;
   std::vector<int32_t> block_count;
+  std::vector<int16_t> block_top;
   std::vector<double> block_work;
   std::vector<int32_t> column_work;
 };

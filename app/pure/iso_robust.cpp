@@ -94,6 +94,7 @@ struct Grid {
   const int16_t* levels = nullptr;   // L - 32768, rows packed
   int32_t* sum = nullptr;            // per block: sum of L - 32768 over its pixels
   int32_t* count = nullptr;          // per block: its pixels
+  int16_t* top = nullptr;            // per block: its highest L - 32768
   double BlockX(int bx) const { return bx * bs + (std::min(bs, width - bx * bs) - 1) * 0.5; }
   double BlockY(int by) const { return by * bs + (std::min(bs, height - by * bs) - 1) * 0.5; }
   double Mean(int i) const { return double(sum[i]) / count[i] + kLevelOffset; }
@@ -113,40 +114,58 @@ inline bool Saturated(uint32_t p) {
   return (p & 0xFF) == 0xFF || (p & 0xFF00) == 0xFF00 || (p & 0xFF0000) == 0xFF0000;
 }
 
-// One row's levels, its blocks' sums added, and its saturated pixels.
+// One row's levels, its blocks' sums added and their highest levels raised,
+// and its saturated pixels. With SSE2 and blocks of 8 or 16 pixels, the
+// blocks' sums and tops gather in `lanes` (per block column eight 32-bit
+// words: four partial sums, then eight 16-bit tops) until FoldLanes.
 void RowLevels(const uint32_t* px, const uint8_t* table, int width, int bs, int16_t* out, int32_t* block_sum,
-               int64_t* saturated) {
+               int16_t* block_top, int32_t* lanes, int64_t* saturated) {
   int x = 0;
 #if ROBUST_SSE2
-  if (!table && BeamSimdLevel() >= 1) {
+  if (!table && lanes) {
     const __m128i offset = _mm_set1_epi32(kLevelOffset), ones = _mm_set1_epi16(1), rgb = _mm_set1_epi32(0x00FFFFFF);
     __m128i top = _mm_setzero_si128();
+    const int shift = bs == 16 ? 4 : 3;
     for (; x + 8 <= width; x += 8) {
+      // A frame that has left the nearer caches arrives faster asked for ahead.
+      if ((x & 15) == 0) _mm_prefetch(reinterpret_cast<const char*>(px + x + 256), _MM_HINT_T0);
       const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
       const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x + 4));
       top = _mm_max_epu8(top, _mm_max_epu8(_mm_and_si128(p0, rgb), _mm_and_si128(p1, rgb)));
       const __m128i s =
           _mm_packs_epi32(_mm_sub_epi32(WeightedSum4(p0), offset), _mm_sub_epi32(WeightedSum4(p1), offset));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), s);
-      if (bs == 8) {
-        __m128i v = _mm_madd_epi16(s, ones);
-        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
-        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
-        block_sum[x >> 3] += _mm_cvtsi128_si32(v);
-      } else {
-        for (int k = 0; k < 8; ++k) block_sum[(x + k) / bs] += out[x + k];
-      }
+      __m128i* lane = reinterpret_cast<__m128i*>(lanes + 8 * (x >> shift));
+      _mm_storeu_si128(lane, _mm_add_epi32(_mm_loadu_si128(lane), _mm_madd_epi16(s, ones)));
+      _mm_storeu_si128(lane + 1, _mm_max_epi16(_mm_loadu_si128(lane + 1), s));
     }
     // Any byte at 255 in the row: count its saturated pixels one by one.
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(top, _mm_set1_epi8(-1))) != 0)
       for (int k = 0; k < x; ++k) *saturated += Saturated(px[k]);
   }
+#else
+  (void)lanes;
 #endif
   for (; x < width; ++x) {
     const int16_t s = int16_t(int(PixelWeightedSum(px[x], table)) - kLevelOffset);
     out[x] = s;
     block_sum[x / bs] += s;
+    block_top[x / bs] = std::max(block_top[x / bs], s);
     *saturated += Saturated(px[x]);
+  }
+}
+
+// The lanes of a row of blocks into their sums and tops, and cleared.
+void FoldLanes(int32_t* lanes, int blocks, int32_t* block_sum, int16_t* block_top) {
+  for (int b = 0; b < blocks; ++b) {
+    int32_t* lane = lanes + 8 * b;
+    block_sum[b] += lane[0] + lane[1] + lane[2] + lane[3];
+    int16_t tops[8];
+    std::memcpy(tops, lane + 4, sizeof tops);
+    for (int16_t t : tops) block_top[b] = std::max(block_top[b], t);
+    for (int k = 0; k < 4; ++k) lane[k] = 0;
+    for (int16_t& t : tops) t = -32768;
+    std::memcpy(lane + 4, tops, sizeof tops);
   }
 }
 
@@ -310,7 +329,7 @@ struct FitBlocks {
   std::vector<int> index;
   std::vector<double> weight, x, y, value, smear;
   std::vector<uint8_t> kept;
-  std::vector<double> residual;
+  std::vector<double> residual, feature, spread;
   void Clear() {
     index.clear();
     weight.clear();
@@ -335,49 +354,66 @@ struct FitBlocks {
 // Fits a surface of `terms` polynomial terms (and the smear term when
 // `with_smear`) to the blocks by weighted least squares, leaving out blocks
 // further than kClip deviations (the first deviation from the median
-// absolute residual, then from the kept blocks' spread). False when too few
-// blocks stay for the terms.
+// absolute residual, then from the kept blocks' spread). Smear only adds
+// light: when the fit wants it negative, the surface is fitted without it.
+// False when too few blocks stay for the terms.
 bool FitSurface(FitBlocks* fb, int terms, bool with_smear, double ox, double oy, double scale, Surface* out) {
   const size_t n = fb->size();
-  const int unknowns = terms + (with_smear ? 1 : 0);
+  int unknowns = terms + (with_smear ? 1 : 0);
   if (n < size_t(3 * unknowns)) return false;
   fb->kept.assign(n, 1);
   fb->residual.assign(n, 0.0);
+  // Each block's terms, once; the normal equations of all of them, then
+  // changed only by the blocks that leave or come back.
+  std::vector<double>& feature = fb->feature;
+  feature.resize(n * kMaxTerms);
+  double a[kMaxTerms][kMaxTerms] = {}, b[kMaxTerms] = {};
+  const double inv = 1 / scale;
+  for (size_t i = 0; i < n; ++i) {
+    const double u = (fb->x[i] - ox) * inv, v = (fb->y[i] - oy) * inv;
+    double* f = &feature[i * kMaxTerms];
+    f[0] = 1, f[1] = u, f[2] = v, f[3] = u * u, f[4] = u * v, f[5] = v * v;
+    f[terms] = with_smear ? fb->smear[i] : 0.0;
+  }
+  auto add = [&](size_t i, double sign) {
+    const double* f = &feature[i * kMaxTerms];
+    const double w = sign * fb->weight[i], z = fb->value[i];
+    for (int r = 0; r < unknowns; ++r) {
+      const double wf = w * f[r];
+      b[r] += wf * z;
+      for (int c = 0; c <= r; ++c) a[r][c] += wf * f[c];
+    }
+  };
+  for (size_t i = 0; i < n; ++i) add(i, 1.0);
   Surface s;
   s.terms = terms;
-  s.smear = with_smear;
   s.ox = ox;
   s.oy = oy;
   s.scale = scale;
-  std::vector<double> spread;
+  size_t used = n;
+  std::vector<double>& spread = fb->spread;
   for (int iteration = 0; iteration < 8; ++iteration) {
-    double a[kMaxTerms][kMaxTerms] = {}, b[kMaxTerms] = {};
-    int used = 0;
-    for (size_t i = 0; i < n; ++i) {
-      if (!fb->kept[i]) continue;
-      const double u = (fb->x[i] - ox) / scale, v = (fb->y[i] - oy) / scale;
-      double f[kMaxTerms] = {1, u, v, u * u, u * v, v * v};
-      if (with_smear) f[terms] = fb->smear[i];
-      const double w = fb->weight[i], z = fb->value[i];
-      for (int r = 0; r < unknowns; ++r) {
-        const double wf = w * f[r];
-        b[r] += wf * z;
-        for (int c = 0; c <= r; ++c) a[r][c] += wf * f[c];
-      }
-      ++used;
-    }
-    if (used < 3 * unknowns) return false;
+    if (used < size_t(3 * unknowns)) return false;
+    double full[kMaxTerms][kMaxTerms], coef[kMaxTerms] = {};
     for (int r = 0; r < unknowns; ++r)
-      for (int c = r + 1; c < unknowns; ++c) a[r][c] = a[c][r];
-    double coef[kMaxTerms] = {};
-    if (!Solve(a, b, unknowns, coef)) return false;
-    for (int k = 0; k < terms; ++k) s.c[k] = coef[k];
-    if (with_smear) s.c[6] = coef[terms];
+      for (int c = 0; c <= r; ++c) full[r][c] = full[c][r] = a[r][c];
+    if (!Solve(full, b, unknowns, coef)) return false;
+    if (unknowns > terms && coef[terms] < 0) {
+      // Without the smear from here on: its row and column drop out.
+      unknowns = terms;
+      for (int r = 0; r < unknowns; ++r)
+        for (int c = 0; c <= r; ++c) full[r][c] = full[c][r] = a[r][c];
+      if (!Solve(full, b, unknowns, coef)) return false;
+    }
+    coef[terms] = unknowns > terms ? coef[terms] : 0.0;
     // Residuals, and the deviation they give.
     double sw = 0, swr = 0;
     spread.clear();
     for (size_t i = 0; i < n; ++i) {
-      const double r = fb->value[i] - s.At(fb->x[i], fb->y[i], fb->smear[i]);
+      const double* f = &feature[i * kMaxTerms];
+      double model = 0;
+      for (int k = 0; k <= terms; ++k) model += coef[k] * f[k];
+      const double r = fb->value[i] - model;
       fb->residual[i] = r;
       if (fb->kept[i]) {
         sw += fb->weight[i];
@@ -385,6 +421,9 @@ bool FitSurface(FitBlocks* fb, int terms, bool with_smear, double ox, double oy,
         if (iteration == 0) spread.push_back(std::fabs(r));
       }
     }
+    for (int k = 0; k < terms; ++k) s.c[k] = coef[k];
+    s.smear = unknowns > terms;
+    s.c[6] = coef[terms];
     double sigma;
     if (iteration == 0) {
       auto mid = spread.begin() + std::ptrdiff_t(spread.size() / 2);
@@ -395,15 +434,16 @@ bool FitSurface(FitBlocks* fb, int terms, bool with_smear, double ox, double oy,
     }
     s.sigma = sigma;
     bool changed = false;
-    int kept = 0;
     const double limit = kClip * std::max(sigma, 1e-9);
     for (size_t i = 0; i < n; ++i) {
       const uint8_t k = std::fabs(fb->residual[i]) <= limit;
-      changed |= k != fb->kept[i];
+      if (k == fb->kept[i]) continue;
+      changed = true;
       fb->kept[i] = k;
-      kept += k;
+      add(i, k ? 1.0 : -1.0);
+      used += k ? 1 : size_t(-1);
     }
-    s.kept = kept;
+    s.kept = int(used);
     if (!changed && iteration > 0) break;
   }
   *out = s;
@@ -517,15 +557,34 @@ void Robust::MakeLevels() {
   const size_t blocks = size_t(g_.nx) * size_t(g_.ny);
   w_->block_sum.assign(blocks, 0);
   w_->block_count.assign(blocks, 0);
+  w_->block_top.assign(blocks, int16_t(-32768));
   g_.levels = w_->levels.data();
   g_.sum = w_->block_sum.data();
   g_.count = w_->block_count.data();
+  g_.top = w_->block_top.data();
   for (int by = 0; by < g_.ny; ++by)
     for (int bx = 0; bx < g_.nx; ++bx)
       g_.count[by * g_.nx + bx] = std::min(g_.bs, W - bx * g_.bs) * std::min(g_.bs, H - by * g_.bs);
-  for (int y = 0; y < H; ++y)
+  // Whole blocks of 8 or 16 pixels gather in SSE2 lanes, a row of blocks at a time.
+  int32_t* lanes = nullptr;
+#if ROBUST_SSE2
+  if (!f_.table && (g_.bs == 8 || g_.bs == 16) && BeamSimdLevel() >= 1) {
+    w_->column_work.assign(size_t(8 * g_.nx), 0);
+    lanes = w_->column_work.data();
+    for (int b = 0; b < g_.nx; ++b) {
+      int16_t tops[8];
+      for (int16_t& t : tops) t = -32768;
+      std::memcpy(lanes + 8 * b + 4, tops, sizeof tops);
+    }
+  }
+#endif
+  for (int y = 0; y < H; ++y) {
+    int32_t* sums = g_.sum + size_t(y / g_.bs) * size_t(g_.nx);
+    int16_t* tops = g_.top + size_t(y / g_.bs) * size_t(g_.nx);
     RowLevels(f_.pixels + size_t(y) * size_t(f_.stride), f_.table, W, g_.bs, w_->levels.data() + size_t(y) * size_t(W),
-              g_.sum + size_t(y / g_.bs) * size_t(g_.nx), &saturated_);
+              sums, tops, lanes, &saturated_);
+    if (lanes && (y % g_.bs == g_.bs - 1 || y == H - 1)) FoldLanes(lanes, g_.nx, sums, tops);
+  }
 }
 
 // The noise of one pixel, from the differences of neighbours along rows
@@ -535,7 +594,7 @@ void Robust::EstimateNoise() {
   const int W = f_.width, H = f_.height;
   noise_ = kNoiseFloor;
   if (W < 2) return;
-  const int64_t wanted = 24000;
+  const int64_t wanted = 4000;
   const int step = int(std::max<int64_t>(1, int64_t(W - 1) * H / wanted));
   std::vector<int>& d = stack_;
   d.clear();
@@ -550,14 +609,13 @@ void Robust::EstimateNoise() {
   // differences within four of them, where the median is too coarse (levels
   // of whole grey steps).
   double sigma = std::max(kNoiseFloor, 1.4826 * *mid / std::sqrt(2.0));
-  for (int round = 0; round < 2; ++round) {
+  {
     const double limit = 4.0 * std::sqrt(2.0) * sigma;
     double sum = 0;
     int64_t n = 0;
     for (int v : d)
       if (v <= limit) sum += double(v) * v, ++n;
-    if (n == 0) break;
-    sigma = std::max(kNoiseFloor, std::sqrt(sum / n / 2.0));
+    if (n > 0) sigma = std::max(kNoiseFloor, std::sqrt(sum / n / 2.0));
   }
   noise_ = sigma;
 }
@@ -565,58 +623,80 @@ void Robust::EstimateNoise() {
 // Isolated hot pixels take the mean of their eight neighbours. Looked for in
 // the blocks whose highest pixel stands above every neighbouring block's mean.
 int Robust::RemoveHotPixels() {
-  const int W = f_.width, H = f_.height, bs = g_.bs;
+  const int W = f_.width, H = f_.height, bs = g_.bs, nx = g_.nx, ny = g_.ny, blocks = nx * ny;
   if (W < 3 || H < 3) return 0;
   const double step = kHotDeviations * noise_;
+  // The highest block mean around each block (3 x 3): along rows, then down.
+  std::vector<double>& work = w_->block_work;
+  work.resize(size_t(2 * blocks));
+  double* along = work.data();
+  double* around = along + blocks;
+  for (int by = 0; by < ny; ++by)
+    for (int bx = 0; bx < nx; ++bx) {
+      double m = g_.Mean(by * nx + bx);
+      if (bx > 0) m = std::max(m, g_.Mean(by * nx + bx - 1));
+      if (bx + 1 < nx) m = std::max(m, g_.Mean(by * nx + bx + 1));
+      along[by * nx + bx] = m;
+    }
+  for (int by = 0; by < ny; ++by)
+    for (int bx = 0; bx < nx; ++bx) {
+      double m = along[by * nx + bx];
+      if (by > 0) m = std::max(m, along[(by - 1) * nx + bx]);
+      if (by + 1 < ny) m = std::max(m, along[(by + 1) * nx + bx]);
+      around[by * nx + bx] = m;
+    }
   int16_t* lv = w_->levels.data();
   int hot = 0;
-  for (int by = 0; by < g_.ny; ++by)
-    for (int bx = 0; bx < g_.nx; ++bx) {
-      double around = -1e30;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int nx = bx + dx, ny = by + dy;
-          if (nx < 0 || ny < 0 || nx >= g_.nx || ny >= g_.ny) continue;
-          around = std::max(around, g_.Mean(ny * g_.nx + nx));
-        }
-      const int x0 = bx * bs, x1 = std::min(W, x0 + bs), y0 = by * bs, y1 = std::min(H, y0 + bs);
-      int top = -32768;
-      for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) top = std::max(top, int(lv[size_t(y) * W + x]));
-      if (top + kLevelOffset <= around + step) continue;
-      for (int y = std::max(1, y0); y < std::min(H - 1, y1); ++y)
-        for (int x = std::max(1, x0); x < std::min(W - 1, x1); ++x) {
-          const int v = lv[size_t(y) * W + x];
-          if (v + kLevelOffset <= around + step) continue;
-          int hi = -32768, lo = 32767, sum = 0;
-          for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-              if (!dx && !dy) continue;
-              const int n = lv[size_t(y + dy) * W + x + dx];
-              hi = std::max(hi, n);
-              lo = std::min(lo, n);
-              sum += n;
-            }
-          const double spike = double(v) - hi;
-          if (spike > step && 4.0 * (hi - lo) < spike) {
-            const int mean = int(std::lround(sum / 8.0));
-            lv[size_t(y) * W + x] = int16_t(mean);
-            g_.sum[by * g_.nx + bx] += mean - v;
-            ++hot;
+  for (int i = 0; i < blocks; ++i) {
+    // Only a block whose highest pixel stands above every block around can hold one.
+    const double limit = around[i] + step - kLevelOffset;
+    if (!(g_.top[i] > limit)) continue;
+    const int bx = i % nx, by = i / nx;
+    const int x0 = std::max(1, bx * bs), x1 = std::min(W - 1, bx * bs + bs);
+    const int y0 = std::max(1, by * bs), y1 = std::min(H - 1, by * bs + bs);
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const int v = lv[size_t(y) * W + x];
+        if (!(v > limit)) continue;
+        int hi = -32768, lo = 32767, sum = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            if (!dx && !dy) continue;
+            const int n = lv[size_t(y + dy) * W + x + dx];
+            hi = std::max(hi, n);
+            lo = std::min(lo, n);
+            sum += n;
           }
+        const double spike = double(v) - hi;
+        if (spike > step && 4.0 * (hi - lo) < spike) {
+          const int mean = int(std::lround(sum / 8.0));
+          lv[size_t(y) * W + x] = int16_t(mean);
+          g_.sum[i] += mean - v;
+          ++hot;
         }
-    }
+      }
+  }
   return hot;
 }
 
 bool Robust::FirstEstimate(Shape* shape, IsoStatus* status) {
   const int nx = g_.nx, ny = g_.ny, blocks = nx * ny;
-  // The whole frame's background.
+  // The whole frame's background, on groups of 2 x 2 blocks when there are
+  // many: it only has to find the beam.
+  const int group = blocks >= 4000 ? 4 : blocks >= 1000 ? 2 : 1;
   fit_.Clear();
-  for (int by = 0; by < ny; ++by)
-    for (int bx = 0; bx < nx; ++bx) {
-      const int i = by * nx + bx;
-      fit_.Add(i, g_.count[i], g_.BlockX(bx), g_.BlockY(by), g_.Mean(i), 0);
+  for (int gy = 0; gy < ny; gy += group)
+    for (int gx = 0; gx < nx; gx += group) {
+      double sum = 0, n = 0, sx = 0, sy = 0;
+      for (int by = gy; by < std::min(ny, gy + group); ++by)
+        for (int bx = gx; bx < std::min(nx, gx + group); ++bx) {
+          const int i = by * nx + bx;
+          sum += double(g_.sum[i]) + double(kLevelOffset) * g_.count[i];
+          n += g_.count[i];
+          sx += g_.BlockX(bx) * g_.count[i];
+          sy += g_.BlockY(by) * g_.count[i];
+        }
+      fit_.Add(gy * nx + gx, n, sx / n, sy / n, sum / n, 0);
     }
   Surface whole;
   const double ox = 0.5 * (f_.width - 1), oy = 0.5 * (f_.height - 1), scale = 0.5 * std::max(f_.width, f_.height);
@@ -629,31 +709,42 @@ bool Robust::FirstEstimate(Shape* shape, IsoStatus* status) {
     whole.c[0] = n > 0 ? s / n : 0;
   }
   whole_ = whole;
-  // Residuals, smoothed over 3 x 3 blocks.
+  // Residuals of the blocks, smoothed over 3 x 3 blocks (a row's sums of
+  // three, then three rows of them).
   std::vector<double>& work = w_->block_work;
-  work.assign(size_t(3 * blocks), 0.0);
+  work.assign(size_t(4 * blocks), 0.0);
   double* res = work.data();
   double* smooth = res + blocks;
   double* label = smooth + blocks;
-  for (size_t k = 0; k < fit_.size(); ++k) res[fit_.index[k]] = fit_.residual[k];
+  double* across = label + blocks;
+  for (int by = 0; by < ny; ++by) {
+    const double y = g_.BlockY(by);
+    for (int bx = 0; bx < nx; ++bx) res[by * nx + bx] = g_.Mean(by * nx + bx) - whole.At(g_.BlockX(bx), y, 0.0);
+  }
   for (int by = 0; by < ny; ++by)
     for (int bx = 0; bx < nx; ++bx) {
-      double s = 0;
-      int n = 0;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int x = bx + dx, y = by + dy;
-          if (x < 0 || y < 0 || x >= nx || y >= ny) continue;
-          s += res[y * nx + x];
-          ++n;
-        }
-      smooth[by * nx + bx] = s / n;
+      const double* r = res + by * nx;
+      across[by * nx + bx] = r[bx] + (bx > 0 ? r[bx - 1] : 0.0) + (bx + 1 < nx ? r[bx + 1] : 0.0);
     }
-  // The smoothed background's spread: of blocks the fit kept.
-  double ss = 0, sn = 0;
-  for (size_t k = 0; k < fit_.size(); ++k)
-    if (fit_.kept[k]) ss += smooth[fit_.index[k]] * smooth[fit_.index[k]], sn += 1;
-  const double sigma_smooth = std::max(sn > 0 ? std::sqrt(ss / sn) : 0.0, kNoiseFloor / (3.0 * g_.bs));
+  for (int by = 0; by < ny; ++by) {
+    const int rows = 1 + (by > 0) + (by + 1 < ny);
+    for (int bx = 0; bx < nx; ++bx) {
+      const int cols = 1 + (bx > 0) + (bx + 1 < nx);
+      double s = across[by * nx + bx];
+      if (by > 0) s += across[(by - 1) * nx + bx];
+      if (by + 1 < ny) s += across[(by + 1) * nx + bx];
+      smooth[by * nx + bx] = s / (rows * cols);
+    }
+  }
+  // The smoothed background's spread: from the median absolute smoothed
+  // residual of blocks spread over the frame (the beam covers few of them).
+  std::vector<double>& spread = fit_.spread;
+  spread.clear();
+  const int stride = std::max(1, blocks / 1500);
+  for (int i = 0; i < blocks; i += stride) spread.push_back(std::fabs(smooth[i]));
+  auto mid = spread.begin() + std::ptrdiff_t(spread.size() / 2);
+  std::nth_element(spread.begin(), mid, spread.end());
+  const double sigma_smooth = std::max(1.4826 * *mid, kNoiseFloor / (3.0 * g_.bs));
   int peak = 0;
   for (int i = 1; i < blocks; ++i)
     if (smooth[i] > smooth[peak]) peak = i;
@@ -744,8 +835,7 @@ bool Robust::FitRingBlocks(const Area& area, Surface* surface, double* ring) {
     const double dx = x - area.xc, dy = y - area.yc;
     const double u = dx * area.c + dy * area.s, v = dy * area.c - dx * area.s;
     const double rho = std::sqrt(u * u * inv_a * inv_a + v * v * inv_b * inv_b);
-    const double r = std::hypot(dx, dy);
-    return rho > 1 ? r * (1 - 1 / rho) : 0.0;
+    return rho > 1 ? std::sqrt(dx * dx + dy * dy) * (1 - 1 / rho) : 0.0;
   };
   auto collect = [&](double outer) {
     fit_.Clear();
@@ -776,12 +866,9 @@ bool Robust::FitRingBlocks(const Area& area, Surface* surface, double* ring) {
         }
       *ring = -1;
     }
-    // Smear only adds light: a fit that wants it negative is made without it.
     for (int terms : {6, 3}) {
       if (terms > kMaxOrder) continue;
-      if (kSmear && have_smear_ && FitSurface(&fit_, terms, true, area.xc, area.yc, scale, surface) && surface->c[6] >= 0)
-        return true;
-      if (FitSurface(&fit_, terms, false, area.xc, area.yc, scale, surface)) return true;
+      if (FitSurface(&fit_, terms, kSmear && have_smear_, area.xc, area.yc, scale, surface)) return true;
     }
     if (FitSurface(&fit_, 1, false, area.xc, area.yc, scale, surface)) return true;
   }
@@ -951,23 +1038,15 @@ IsoResult Robust::Run() {
   MakeLevels();
   EstimateNoise();
   r.saturatedPercent = 100.0 * double(saturated_) / (double(f_.width) * double(f_.height));
+  r.noise = noise_;
+  r.hotPixels = RemoveHotPixels();
   Shape shape;
   IsoStatus status = IsoStatus::kOk;
-  // The first estimate also gives the noise the hot pixels are measured against.
   if (!FirstEstimate(&shape, &status)) {
     r.status = status;
-    r.noise = noise_;
     r.passes = 1;
     return r;
   }
-  r.hotPixels = RemoveHotPixels();
-  if (r.hotPixels > 0 && !FirstEstimate(&shape, &status)) {
-    r.status = status;
-    r.noise = noise_;
-    r.passes = 1;
-    return r;
-  }
-  r.noise = noise_;
   std::vector<Shape> history;
   history.push_back(shape);
   Moments m;

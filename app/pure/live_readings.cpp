@@ -81,7 +81,7 @@ ReadingsText FormatReadings(double fps, double cameraFps, const IsoResult& iso, 
   line(false, "D4s %7.2f x %7.2f px", iso.major, iso.minor);
   if (pixelUm > 0) line(false, "    %7.1f x %7.1f um", iso.major * pixelUm, iso.minor * pixelUm);
   line(false, "angle %7.2f   ell %6.4f", iso.angle, iso.ellipticity);
-  if (iso.status == IsoStatus::kNotConverged) line(false, "(%s)", IsoStatusText(iso.status));
+  if (iso.status != IsoStatus::kOk) line(false, "(%s)", IsoStatusText(iso.status));
   return t;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 std::string ReadingsLogHeader(bool with_um) {
-  std::string h = "time,frame," + AnalysisCsvReadingsHeader();
+  std::string h = "time,frame," + AnalysisCsvReadingsHeader() + "," + AnalysisCsvStatusHeader();
   return with_um ? h + "," + AnalysisCsvMicrometresHeader() : h;
 }
 
@@ -19,6 +19,7 @@ std::string ReadingsLogTime(const LogTime& t) {
 
 std::string ReadingsLogLine(const LogTime& time, uint32_t frame, const FrameReadings& readings, const IsoResult& iso,
                             double pixel_um) {
-  std::string line = ReadingsLogTime(time) + "," + std::to_string(frame) + "," + AnalysisCsvReadings(readings, iso);
+  std::string line = ReadingsLogTime(time) + "," + std::to_string(frame) + "," + AnalysisCsvReadings(readings, iso) +
+                     "," + AnalysisCsvStatus(iso);
   return pixel_um > 0 ? line + "," + AnalysisCsvMicrometres(iso, pixel_um) : line;
 }

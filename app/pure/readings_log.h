@@ -1,7 +1,8 @@
 // Lines of the readings log (--log-readings FILE.csv): one per analysed frame,
 // the local time with milliseconds, the camera's frame number, then the
-// columns of beam-analyze from max to saturated_pct, and with a pixel size the
-// diameters in micrometres. No platform code here.
+// columns of beam-analyze from max to saturated_pct, the analysis's status
+// and method, and with a pixel size the diameters in micrometres. No
+// platform code here.
 #pragma once
 
 #include "app/pure/frame_readings.h"

@@ -61,14 +61,15 @@ std::string RunFrames(int frames) {
   return console;
 }
 
-IsoResult PlainIso(const Pass& p) {
+// The ISO readings of a pass's frame by the run's method (the strict one by its plain version).
+IsoResult IsoOf(const Pass& p) {
   IsoFrame f;
   f.pixels = p.frame.data();
   f.width = 640;
   f.height = 480;
   f.stride = 640;
   f.table = p.state.gcOn ? p.state.gcTable : nullptr;
-  return IsoAnalyseReference(f);
+  return beam_iso_method == IsoMethod::kStrict ? IsoAnalyseReference(f) : IsoAnalyseRobust(f, nullptr);
 }
 
 // Lines 1 and on (the fps line depends on timing) of the window's text for a
@@ -182,14 +183,14 @@ TEST_F(BeamReadings, ARedrawShowsTheReadingsOfAnAnalysedFrameAtMost15TimesASecon
   ASSERT_EQ(kFrames, int(g_passes.size())) << console;
   const std::vector<uint32_t> shown = PixelsNow(3);
 
-  // The text below the fps line is that of one of the frames, by the plain analysis.
+  // The text below the fps line is that of one of the frames, by the run's analysis.
   int matching = -1;
   for (int i = 0; i < kFrames && matching < 0; ++i) {
-    const ReadingsText t = FormatReadings(30, 30, PlainIso(g_passes[i]), 5.2);
+    const ReadingsText t = FormatReadings(30, 30, IsoOf(g_passes[i]), 5.2);
     if (TextRows(t) == Rows(shown, 16, 16 * t.count)) matching = i;
   }
   ASSERT_GE(matching, 0) << "the readings match no analysed frame";
-  const ReadingsText t = FormatReadings(30, 30, PlainIso(g_passes[matching]), 5.2);
+  const ReadingsText t = FormatReadings(30, 30, IsoOf(g_passes[matching]), 5.2);
   EXPECT_EQ(6, t.count) << "fps, sat, xc yc, D4s in pixels and micrometres, angle";
   EXPECT_EQ(0, Count(shown, kColourAlert)) << "the simulated beam is not saturated";
   EXPECT_GT(Count(shown, kColourReadings), 300) << "the fps line too";
@@ -222,7 +223,7 @@ TEST_F(BeamReadings, SaturatedFramesTurnTheLineRed) {
   const std::vector<uint32_t> sat_line = Rows(PixelsNow(3), 18, 32);
   EXPECT_GT(Count(sat_line, kColourAlert), 100) << "SATURATED in red";
   EXPECT_EQ(0, Count(sat_line, kColourReadings));
-  EXPECT_GT(PlainIso(g_passes.back()).saturatedPercent, 0);
+  EXPECT_GT(IsoOf(g_passes.back()).saturatedPercent, 0);
 }
 
 TEST_F(BeamReadings, TheLogHasALinePerAnalysedFrameAndASecondRunAppends) {
@@ -247,7 +248,8 @@ TEST_F(BeamReadings, TheLogHasALinePerAnalysedFrameAndASecondRunAppends) {
       FrameReadings r;
       r.max = after.max, r.min = after.min, r.cx = after.cx, r.cy = after.cy, r.dx = after.dx, r.dy = after.dy;
       const std::string columns = line.substr(line.find(',', 24) + 1);
-      EXPECT_EQ(AnalysisCsvReadings(r, PlainIso(g_passes[i])), columns);
+      const IsoResult iso = IsoOf(g_passes[i]);
+      EXPECT_EQ(AnalysisCsvReadings(r, iso) + "," + AnalysisCsvStatus(iso), columns);
     }
   }
 
@@ -278,9 +280,23 @@ TEST_F(BeamReadings, TheLogCarriesMicrometresWithAPixelSize) {
   const std::vector<std::string> lines = Lines(ReadFile(name));
   ASSERT_EQ(4u, lines.size());
   EXPECT_EQ(ReadingsLogHeader(true), lines[0]);
-  const IsoResult iso = PlainIso(g_passes[0]);
+  const IsoResult iso = IsoOf(g_passes[0]);
   const std::string um = "," + AnalysisCsvMicrometres(iso, 2.5);
   EXPECT_EQ(um, lines[1].substr(lines[1].size() - um.size())) << lines[1];
+}
+
+TEST_F(BeamReadings, TheLogNamesEachLinesStatusAndMethod) {
+  const std::wstring name = L"readings_test_method.csv";
+  DeleteFileW(name.c_str());
+  beam_log_readings = name;
+  beam_iso_method = IsoMethod::kStrict;
+  RunFrames(3);
+  const std::string expected = "," + AnalysisCsvStatus(IsoOf(g_passes[0]));
+  beam_iso_method = IsoMethod::kRobust;
+  const std::vector<std::string> lines = Lines(ReadFile(name));
+  ASSERT_EQ(4u, lines.size());
+  EXPECT_EQ(",ok,strict", expected);
+  EXPECT_EQ(expected, lines[1].substr(lines[1].size() - expected.size())) << lines[1];
 }
 
 TEST_F(BeamReadings, ALogThatCannotBeOpenedIsSaidAndTheRunGoesOn) {

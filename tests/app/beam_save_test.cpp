@@ -99,8 +99,9 @@ std::string ExpectedReadings(const BeamRun& s) {
   return text;
 }
 
-// The _iso.csv of a frame saved as `bmp`, by the plain analysis, with the
-// correction table and its exponent when the run had it on.
+// The _iso.csv of a frame saved as `bmp`, by the run's method (the strict one
+// by its plain version), with the correction table and its exponent when the
+// run had it on.
 std::string ExpectedIsoFile(const std::string& bmp, const Pass& p, const double* um = nullptr) {
   const uint8_t* table = p.state.gcOn ? p.state.gcTable : nullptr;
   const double* gc = p.state.gcOn ? &p.state.gc : nullptr;
@@ -112,7 +113,10 @@ std::string ExpectedIsoFile(const std::string& bmp, const Pass& p, const double*
   f.table = table;
   const FrameReadings r = MeasureFrameReadings(p.frame.data(), 640, 480, 640, table);
   return AnalysisCsvHeader(gc != nullptr, um != nullptr) + "\r\n" +
-         AnalysisCsvLine(bmp, 640, 480, r, IsoAnalyseReference(f), gc, um) + "\r\n";
+         AnalysisCsvLine(bmp, 640, 480, r,
+                         beam_iso_method == IsoMethod::kStrict ? IsoAnalyseReference(f) : IsoAnalyseRobust(f, nullptr),
+                         gc, um) +
+         "\r\n";
 }
 
 std::string ExpectedProfile(const uint32_t* profile, int count) {
@@ -237,7 +241,25 @@ TEST_F(BeamSave, SaveWritesTheFrameReadingsAndProfiles) {
   const std::string iso = ReadFile(base + "_iso.csv");
   EXPECT_EQ(ExpectedIsoFile(base + ".bmp", saved), iso);
   EXPECT_EQ(0u, iso.find(AnalysisCsvHeader(false) + "\r\n" + base + ".bmp,640,480,")) << iso;
-  EXPECT_NE(std::string::npos, iso.find(",ok\r\n")) << "the simulated beam is analysed: " << iso;
+  EXPECT_NE(std::string::npos, iso.find(",ok,robust\r\n")) << "the simulated beam is analysed: " << iso;
+}
+
+// With --method strict, the line is the one of `beam-analyze --method strict`.
+TEST_F(BeamSave, TheIsoLineIsMadeByTheRunsMethod) {
+  beam_iso_method = IsoMethod::kStrict;
+  g_script = [&](int pass) {
+    if (pass == 1) PressSave();
+  };
+  std::string console = RunMain(3);
+  beam_iso_method = IsoMethod::kRobust;
+  std::string base = SavedName(console);
+  ASSERT_FALSE(base.empty()) << console;
+  beam_iso_method = IsoMethod::kStrict;
+  const std::string expected = ExpectedIsoFile(base + ".bmp", g_passes[2]);
+  beam_iso_method = IsoMethod::kRobust;
+  const std::string iso = ReadFile(base + "_iso.csv");
+  EXPECT_EQ(expected, iso);
+  EXPECT_NE(std::string::npos, iso.find(",ok,strict\r\n")) << iso;
 }
 
 // With the correction on, the line is the one of `beam-analyze --gc 2.2`:
@@ -255,7 +277,7 @@ TEST_F(BeamSave, TheIsoLineCarriesTheCorrectionWhenItIsOn) {
   const std::string iso = ReadFile(base + "_iso.csv");
   EXPECT_EQ(ExpectedIsoFile(base + ".bmp", saved), iso);
   EXPECT_EQ(0u, iso.find(AnalysisCsvHeader(true) + "\r\n")) << iso;
-  EXPECT_NE(std::string::npos, iso.find(",ok,2.2\r\n")) << iso;
+  EXPECT_NE(std::string::npos, iso.find(",ok,robust,2.2\r\n")) << iso;
   EXPECT_EQ(0u, ReadFile(base + ".txt").find("gc on\r\n"));
 }
 
@@ -275,7 +297,7 @@ TEST_F(BeamSave, TheIsoLineCarriesMicrometresWithAPixelSize) {
   const std::string iso = ReadFile(base + "_iso.csv");
   EXPECT_EQ(ExpectedIsoFile(base + ".bmp", g_passes[2], &um), iso);
   // The header names the micrometre columns before gc; the four other files are as without it.
-  EXPECT_NE(std::string::npos, iso.find(",status,d4s_major_um,d4s_minor_um,gc\r\n")) << iso;
+  EXPECT_NE(std::string::npos, iso.find(",status,method,d4s_major_um,d4s_minor_um,gc\r\n")) << iso;
   EXPECT_EQ(ExpectedReadings(Measured(g_passes[2])), ReadFile(base + ".txt"));
 }
 

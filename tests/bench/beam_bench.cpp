@@ -181,19 +181,21 @@ int IsoFigures(const std::vector<BeamFrameSpec>& specs, const std::vector<std::v
         }
       }
   }
-  std::printf("\nISO analysis (background, first estimate, rectangle passes) per frame, mean over the set in its"
-              " best round; fast and plain %s\n",
+  std::printf("\nISO analysis (background, first estimate, passes; robust: the default method) per frame, mean"
+              " over the set in its best round; fast and plain %s\n",
               differ ? "DIFFERENT" : "agree on every frame at every level");
   std::printf("  %-40s %10s %8s\n", "", "ms", "fps");
   // `in_loop`: each frame goes through the loop's pass first (the copy made
   // by the scan, the bands and plots, untimed), so that the analysis finds it
   // as it would in the measurement loop, just read; the other entries take
   // the frames as they lie, after the other entries' rounds.
+  // `robust`: the default method (background around the beam) instead of the strict procedure.
   struct Entry {
     std::string name;
     int level, gc;
     bool plain, in_loop;
     double best;
+    bool robust = false;
   };
   std::vector<Entry> entries;
   for (int gc = 0; gc < 2; ++gc) {
@@ -202,13 +204,16 @@ int IsoFigures(const std::vector<BeamFrameSpec>& specs, const std::vector<std::v
     for (int level = 0; level <= best_level; ++level)
       entries.push_back({std::string("fast, ") + LevelName(level) + g, level, gc, false, false, 1e30});
     entries.push_back({std::string("fast, SSE2, in the loop") + g, 1, gc, false, true, 1e30});
+    for (int level = 0; level <= std::min(best_level, 1); ++level)
+      entries.push_back({std::string("robust, ") + LevelName(level) + g, level, gc, false, false, 1e30, true});
+    entries.push_back({std::string("robust, SSE2, in the loop") + g, 1, gc, false, true, 1e30, true});
   }
   std::unique_ptr<BeamRun> run(new BeamRun);
   BeamRunReset(run.get());
   Buffers buffers;
   const int set = int(frames.size());
   const int rounds = count / set > 2 ? count / set : 2;
-  int passes = 0, analysed = 0;
+  int passes = 0, analysed = 0, robust_passes = 0, robust_analysed = 0;
   for (int b = 0; b <= rounds; ++b)   // round 0 warms up
     for (Entry& e : entries) {
       if (e.plain && b > rounds / 8 + 1) continue;
@@ -219,18 +224,19 @@ int IsoFigures(const std::vector<BeamFrameSpec>& specs, const std::vector<std::v
         const IsoFrame f = frame_of(size_t(i), e.gc);
         if (e.in_loop) Pass<true, true>(run.get(), f.pixels, &buffers, false);
         auto start = Clock::now();
-        const IsoResult r = e.plain ? IsoAnalyseReference(f) : IsoAnalyse(f, &work);
+        const IsoResult r =
+            e.robust ? IsoAnalyseRobust(f, &work) : e.plain ? IsoAnalyseReference(f) : IsoAnalyse(f, &work);
         ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        passes += r.passes;
-        ++analysed;
+        (e.robust ? robust_passes : passes) += r.passes;
+        ++(e.robust ? robust_analysed : analysed);
       }
       ms /= set;
       if (b > 0 && ms < e.best) e.best = ms;
     }
   for (const Entry& e : entries)
     std::printf("  %-40s %10.4f %8.0f\n", e.name.c_str(), e.best, 1000 / e.best);
-  std::printf("  mean passes per frame over the set (the first estimate and the rectangle's): %.2f\n",
-              double(passes) / analysed);
+  std::printf("  mean passes per frame over the set (the first estimate and the passes): %.2f strict, %.2f robust\n",
+              double(passes) / analysed, double(robust_passes) / robust_analysed);
   BeamLimitSimdLevel(best_level);
   return differ;
 }

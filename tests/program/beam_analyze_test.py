@@ -15,7 +15,7 @@ from harness import (WINE, Program, empty_folder, click, expect, geometry, key, 
 
 MAIN = "^VORNIX 7.6  2011/6/23$"
 HEADER = ("file,width,height,max,min,cx,cy,dx,dy,xc,yc,d4s_major,d4s_minor,angle_deg,ellipticity,"
-          "saturated_pct,status")
+          "saturated_pct,status,method")
 BEAMS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                                       "shared", "beams"))
 
@@ -40,14 +40,15 @@ def test_files_it_cannot_read(exe):
     code, out, _ = analyze(exe, "broken.png", "missing.bmp", cwd=os.getcwd())
     expect(code == 1, f"exit code {code} for unreadable files")
     expect(out[0] == HEADER, f"header {out[:1]}")
-    expect(out[1] == "broken.png,,,,,,,,,,,,,,,,not an image", f"line {out[1:2]}")
-    expect(out[2] == "missing.bmp,,,,,,,,,,,,,,,,file not found", f"line {out[2:3]}")
+    expect(out[1] == "broken.png,,,,,,,,,,,,,,,,not an image,robust", f"line {out[1:2]}")
+    expect(out[2] == "missing.bmp,,,,,,,,,,,,,,,,file not found,robust", f"line {out[2:3]}")
 
 
 def test_usage_errors(exe):
     for args in [(), ("--gc",), ("--gc", "0.01", "a.bmp"), ("--gc", "two", "a.bmp"), ("--bogus", "a.bmp"),
                  ("--pixel-size", "0", "a.bmp"), ("--pixel-size", "-5.2", "a.bmp"), ("--pixel-size=abc", "a.bmp"),
-                 ("a.bmp", "--pixel-size")]:
+                 ("a.bmp", "--pixel-size"), ("--method", "fast", "a.bmp"), ("--method=Strict", "a.bmp"),
+                 ("a.bmp", "--method")]:
         code, out, err = analyze(exe, *args)
         expect(code == 2, f"exit code {code} for {args}")
         expect(out == [], f"output {out} for {args}")
@@ -88,9 +89,27 @@ def test_pixel_size_adds_micrometres(exe):
     # Before the gc column; a file that gave no frame keeps every column.
     code, missing, _ = analyze(exe, "--gc", "2.2", "--pixel-size=5.2", "missing.bmp", cwd=os.getcwd())
     expect(code == 1, f"exit code {code} with a missing file")
-    expect(missing == [HEADER + ",d4s_major_um,d4s_minor_um,gc", "missing.bmp,,,,,,,,,,,,,,,,file not found,,,2.2"],
-           f"{missing}")
+    expect(missing == [HEADER + ",d4s_major_um,d4s_minor_um,gc",
+                       "missing.bmp,,,,,,,,,,,,,,,,file not found,robust,,,2.2"], f"{missing}")
     print(f"  {out[1]}")
+
+
+def test_method_strict_is_the_bare_procedure(exe):
+    write_spot_bmp("spot.bmp")
+    code, robust, err = analyze(exe, "spot.bmp", cwd=os.getcwd())
+    expect(code == 0, f"exit code {code}: {err}")
+    code, strict, err = analyze(exe, "--method", "strict", "spot.bmp", cwd=os.getcwd())
+    expect(code == 0, f"exit code {code}: {err}")
+    code, strict2, err = analyze(exe, "--method=strict", "spot.bmp", cwd=os.getcwd())
+    expect(strict == strict2, f"{strict} against {strict2}")
+    r, s = rows(robust)[0], rows(strict)[0]
+    expect(r["method"] == "robust" and s["method"] == "strict", f"{robust[1]} / {strict[1]}")
+    # A clean spot: both read it alike (1/e^2 radii 6 x 3 pixels: D4-sigma 12 x 6).
+    for row in (r, s):
+        expect(row["status"] == "ok", f"status {row['status']}")
+        expect(abs(float(row["d4s_major"]) - 12) < 0.4 and abs(float(row["d4s_minor"]) - 6) < 0.3,
+               f"{row['method']}: {row['d4s_major']} x {row['d4s_minor']}")
+    print(f"  {robust[1]}\n  {strict[1]}")
 
 
 def test_real_camera_images(exe):
@@ -166,10 +185,10 @@ def test_saved_frame_reproduced(exe):
         expect(out == saved, f"beam-analyze {' '.join(args)} {base}.bmp wrote\n  {out}\nthe save holds\n  {saved}")
         print(f"  {saved[1]}")
     first, second = (open(n).read() for n in isos)
-    expect(",gc" not in first and first.rstrip().endswith(",ok"), f"first save: {first}")
-    expect(second.rstrip().endswith(",ok,2.2"), f"second save: {second}")
+    expect(",gc" not in first and first.rstrip().endswith(",ok,robust"), f"first save: {first}")
+    expect(second.rstrip().endswith(",ok,robust,2.2"), f"second save: {second}")
 
 
 if __name__ == "__main__":
-    main([test_files_it_cannot_read, test_usage_errors, test_pixel_size_adds_micrometres, test_real_camera_images,
-          test_saved_frame_reproduced])
+    main([test_files_it_cannot_read, test_usage_errors, test_pixel_size_adds_micrometres,
+          test_method_strict_is_the_bare_procedure, test_real_camera_images, test_saved_frame_reproduced])

@@ -112,7 +112,7 @@ def test_an_unknown_camera_fault_is_refused_with_code_2(exe):
 def test_bad_profiler_options_are_refused_with_code_2(exe):
     expect_refused_at_start(exe, [["--simulated-camera", *args] for args in
                                   (["--pixel-size", "0"], ["--pixel-size=abc"], ["--log-readings"],
-                                   ["--log-reading", "x.csv"])], MAIN)
+                                   ["--log-reading", "x.csv"], ["--method", "fast"])], MAIN)
 
 
 if __name__ == "__main__":

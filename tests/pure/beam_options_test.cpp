@@ -1,5 +1,5 @@
-// The profiler's own command-line options: the readings log's file and the
-// pixel size, each in both forms; every bad value refused with a message that
+// The profiler's own command-line options: the readings log's file, the
+// pixel size and the analysis method, each in both forms; every bad value refused with a message that
 // names it; the library's options left to it; anything else refused by name.
 #include "app/pure/beam_options.h"
 
@@ -10,8 +10,12 @@ TEST(BeamOptions, GoodValuesAreTaken) {
     std::vector<std::wstring> args;
     std::wstring log;
     double um;
+    IsoMethod method = IsoMethod::kRobust;
   } cases[] = {
       {{}, L"", 0},
+      {{L"--method", L"strict"}, L"", 0, IsoMethod::kStrict},
+      {{L"--method=robust", L"--pixel-size", L"2"}, L"", 2, IsoMethod::kRobust},
+      {{L"--method=strict", L"--method", L"robust"}, L"", 0, IsoMethod::kRobust},
       {{L"--simulated-camera"}, L"", 0},
       {{L"--log-readings", L"run.csv"}, L"run.csv", 0},
       {{L"--log-readings=C:\\logs\\a b.csv"}, L"C:\\logs\\a b.csv", 0},
@@ -30,6 +34,7 @@ TEST(BeamOptions, GoodValuesAreTaken) {
     EXPECT_EQ(L"", ParseBeamOptions(c.args, &o)) << c.args.size();
     EXPECT_EQ(c.log, o.logReadings);
     EXPECT_DOUBLE_EQ(c.um, o.pixelSizeUm);
+    EXPECT_EQ(c.method, o.method);
   }
 }
 
@@ -57,6 +62,14 @@ TEST(BeamOptions, BadValuesAreRefusedByName) {
       {{L"--log-readings"}, L"--log-readings"},
       {{L"--log-readings="}, L"--log-readings"},
       {{L"--log-readings", L"--pixel-size", L"5"}, L"--log-readings"},
+      {{L"--method", L"Strict"}, L"\"Strict\""},
+      {{L"--method=fast"}, L"\"fast\""},
+      {{L"--method", L" robust"}, L"\" robust\""},
+      {{L"--method", L"robustness"}, L"\"robustness\""},
+      {{L"--method"}, L"--method"},
+      {{L"--method="}, L"--method"},
+      {{L"--method", L"--pixel-size", L"5"}, L"--method"},
+      {{L"--methods", L"strict"}, L"\"--methods\""},
       // Anything else is refused by name: a mistype, a stray word, a library
       // option in a form it does not take.
       {{L"--log-reading", L"x.csv"}, L"\"--log-reading\""},
