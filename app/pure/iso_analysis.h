@@ -14,13 +14,15 @@
 // and decide every pixel the same way; they differ only in how they sum.
 //
 // That is the strict procedure. The default method is the robust one
-// (IsoAnalyseRobust, iso_robust.cpp): the same second moments, with the
-// background measured around the beam on every pass, a first estimate that
-// finds the dominant spot, isolated hot pixels left out and statuses that say
-// when a reading cannot be trusted; see the README's "How the readings are made".
+// (IsoAnalyseRobust, iso_robust.cpp): the same second moments over an ellipse
+// of two diameters, with the background measured around the beam on every
+// pass, a first estimate that finds the dominant spot, isolated hot pixels
+// left out and statuses that say when a reading cannot be trusted; see the
+// README's "How the readings are made".
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct IsoFrame {
@@ -92,9 +94,15 @@ struct IsoResult {
   int hotPixels = 0;
 };
 
+struct IsoRobustScratch;   // the robust method's own, in iso_robust.cpp
+
 // Memory the fast version keeps from frame to frame: nothing is allocated
 // once it has seen a frame of the largest size.
 struct IsoWorkspace {
+  IsoWorkspace();
+  ~IsoWorkspace();
+  IsoWorkspace(const IsoWorkspace&) = delete;
+  IsoWorkspace& operator=(const IsoWorkspace&) = delete;
   std::vector<int16_t> levels;       // L - 32768 of every pixel, rows packed
   std::vector<int16_t> block_max;    // largest level of each block of 64 pixels of a row
   // Per row: sums of the blocks before each block, made when the row is first
@@ -113,6 +121,7 @@ struct IsoWorkspace {
   std::vector<int16_t> block_top;
   std::vector<double> block_work;
   std::vector<int32_t> column_work;
+  std::unique_ptr<IsoRobustScratch> robust;
 };
 
 IsoResult IsoAnalyse(const IsoFrame& frame, IsoWorkspace* work);

@@ -1,10 +1,10 @@
-// The robust ISO analysis: the second moments of the beam over an integration
-// area of three diameters, as the strict procedure takes them, but with what
-// real camera pictures need.
+// The robust ISO analysis: the second moments of the beam, as the strict
+// procedure takes them, with what real camera pictures need.
 //
 // - Levels L = 77 R + 149 G + 29 B are summed over blocks of bs x bs pixels in
 //   the same pass that makes them; everything that looks at the background
-//   works on block means, everything that integrates the beam on pixels.
+//   works on block means (or on cells of 2 x 2 and 4 x 4 blocks), everything
+//   that integrates the beam on pixels.
 // - Isolated hot pixels (far above each of their eight neighbours, which lie
 //   flat) take the mean of their neighbours before anything is summed.
 // - The first estimate is the dominant spot: the background of the whole
@@ -12,16 +12,17 @@
 //   residuals smoothed over 3 x 3 blocks, and the connected blocks well above
 //   the noise around the highest one, or the brightest such group, give the
 //   first centre and second moments.
-// - Each pass integrates over the ellipse of three diameters along the
-//   principal axes (a circle of three diameters when the beam is round: an
-//   ellipticity above 0.87). Its background is fitted on the ring of blocks
-//   just outside it: a quadratic surface (offset, tilt, fall-off) and the
-//   smear a CCD leaves along the beam's columns, with outlying blocks left
-//   out. Inside the area every pixel counts with the surface taken off,
-//   negative values too.
-// - Passes end when the diameters and the centre change by less than 0.1 %
-//   of the diameters; a cycle of passes is found and settled on its mean.
-// Pure computation: no platform code.
+// - Each pass integrates over the ellipse whose axes are two D4-sigma
+//   diameters along the principal axes (a circle when the beam is round: an
+//   ellipticity above 0.87). Its background is fitted on the ring of cells
+//   just outside it: a quadratic surface (offset, tilt, fall-off), outlying
+//   cells left out, then the offsets of whole rows and columns the ring
+//   shows beyond it (a CCD's smear, banding). Inside the area every pixel
+//   counts with the background taken off, negative values too.
+// - Passes end when the diameters and the centre change by less than 0.2 %
+//   of the mean diameter; a cycle of passes is found and settled on its mean.
+// The README's "How the readings are made" gives the reasons. Pure
+// computation: no platform code.
 #include "app/pure/beam_analysis.h"
 #include "app/pure/iso_analysis.h"
 
@@ -50,20 +51,19 @@
 
 namespace {
 
-TUNABLE(int, kSmear, 1);
 TUNABLE(int, kMaxOrder, 6);
 TUNABLE(double, kSignificance, 0.0);
 
 constexpr int kLevelOffset = 32768;
 constexpr double kPi = 3.14159265358979323846;
 
-// The integration area's half-axes, in D4-sigma diameters: three diameters across.
+// The integration area's half-axes, in D4-sigma diameters: two diameters across.
 TUNABLE(double, kHalfAxes, 1.0);
 // Above this ellipticity the beam counts as round and its area as a circle.
 constexpr double kRoundEllipticity = 0.87;
 // The background ring: from the area's edge out by this share of its larger
 // half-axis, and at least kRingBlocks blocks.
-TUNABLE(double, kRingShare, 0.5);
+TUNABLE(double, kRingShare, 1.0);
 TUNABLE(int, kRingBlocks, 8);
 // Blocks further from a fit than this many standard deviations are left out.
 TUNABLE(double, kClip, 3.0);
@@ -80,9 +80,11 @@ TUNABLE(double, kSpotShare, 0.1);
 constexpr double kHotDeviations = 8.0;
 // Passes settle at a change below this share of the mean diameter; a cycle
 // of passes is accepted as settled when its states lie within kCycleSpread.
-TUNABLE(double, kSettle, 1e-3);
+TUNABLE(double, kSettle, 2e-3);
 constexpr double kCycleSpread = 0.01;
 constexpr int kMaxPasses = 30;
+// A row's or column's offset needs at least this many of the ring's cells.
+constexpr int kProfileCells = 3;
 // The noise of 8-bit levels never reads below the rounding's (1/sqrt 12 of a level).
 constexpr double kNoiseFloor = 255.0 * 0.2887;
 
@@ -223,23 +225,6 @@ void RunSums(const int16_t* s, int n, int64_t* s0, int64_t* s1, int64_t* s2) {
   *s2 = a2;
 }
 
-// Adds s[0..n-1] to the 32-bit sums sum[0..n-1].
-void AddToColumns(const int16_t* s, int n, int32_t* sum) {
-  int i = 0;
-#if ROBUST_SSE2
-  if (BeamSimdLevel() >= 1) {
-    for (; i + 8 <= n; i += 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16), hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
-      __m128i* out = reinterpret_cast<__m128i*>(sum + i);
-      _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), lo));
-      _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), hi));
-    }
-  }
-#endif
-  for (; i < n; ++i) sum[i] += s[i];
-}
-
 // Sum of k^p for k = 0..n-1, p = 0..4.
 void PowerSums(double n, double* p) {
   p[0] = n;
@@ -273,7 +258,7 @@ void RangePowers(double x0, double x1, double* out) {
 
 // ---- least squares over blocks ---------------------------------------------------------------
 
-constexpr int kMaxTerms = 7;   // 1, u, v, u^2, u v, v^2, smear
+constexpr int kMaxTerms = 6;   // 1, u, v, u^2, u v, v^2
 
 // Solves the symmetric system a x = b (n unknowns) by Cholesky; false when it is not positive definite.
 bool Solve(double a[kMaxTerms][kMaxTerms], double* b, int n, double* x) {
@@ -304,63 +289,54 @@ bool Solve(double a[kMaxTerms][kMaxTerms], double* b, int n, double* x) {
   return true;
 }
 
-// A background surface: c0 + c1 u + c2 v + c3 u^2 + c4 u v + c5 v^2 (+ c6 smear(x)),
+// A background surface: c0 + c1 u + c2 v + c3 u^2 + c4 u v + c5 v^2,
 // u = (x - ox) / scale, v = (y - oy) / scale.
 struct Surface {
   int terms = 0;           // 1, 3 or 6 polynomial terms
-  bool smear = false;      // and the smear term
   double c[kMaxTerms] = {};
   double ox = 0, oy = 0, scale = 1;
   double sigma = 0;        // spread of the fitted blocks' means about it
   int kept = 0;            // blocks the fit kept
-  double At(double x, double y, double smear_value) const {
+  double At(double x, double y) const {
     const double u = (x - ox) / scale, v = (y - oy) / scale;
     double z = c[0];
     if (terms >= 3) z += c[1] * u + c[2] * v;
     if (terms >= 6) z += c[3] * u * u + c[4] * u * v + c[5] * v * v;
-    if (smear) z += c[6] * smear_value;
     return z;
   }
 };
 
-// The blocks a fit looks at: indices with their weights, and per block the
-// smear regressor.
+// The blocks a fit looks at: their weights, centres and mean levels. Kept
+// from frame to frame in the workspace.
 struct FitBlocks {
-  std::vector<int> index;
-  std::vector<double> weight, x, y, value, smear;
+  std::vector<double> weight, x, y, value;
+  std::vector<int> cell;   // which cell of the fitted grid
   std::vector<uint8_t> kept;
   std::vector<double> residual, feature, spread;
   void Clear() {
-    index.clear();
     weight.clear();
     x.clear();
     y.clear();
     value.clear();
-    smear.clear();
-    kept.clear();
-    residual.clear();
+    cell.clear();
   }
-  void Add(int i, double w, double bx, double by, double v, double s) {
-    index.push_back(i);
+  void Add(double w, double bx, double by, double v, int c = -1) {
     weight.push_back(w);
     x.push_back(bx);
     y.push_back(by);
     value.push_back(v);
-    smear.push_back(s);
+    cell.push_back(c);
   }
-  size_t size() const { return index.size(); }
+  size_t size() const { return weight.size(); }
 };
 
-// Fits a surface of `terms` polynomial terms (and the smear term when
-// `with_smear`) to the blocks by weighted least squares, leaving out blocks
-// further than kClip deviations (the first deviation from the median
-// absolute residual, then from the kept blocks' spread). Smear only adds
-// light: when the fit wants it negative, the surface is fitted without it.
-// False when too few blocks stay for the terms.
-bool FitSurface(FitBlocks* fb, int terms, bool with_smear, double ox, double oy, double scale, Surface* out) {
+// Fits a surface of `terms` polynomial terms to the blocks by weighted least
+// squares, leaving out blocks further than kClip deviations (the first
+// deviation from the median absolute residual, then from the kept blocks'
+// spread). False when too few blocks stay for the terms.
+bool FitSurface(FitBlocks* fb, int terms, double ox, double oy, double scale, Surface* out) {
   const size_t n = fb->size();
-  int unknowns = terms + (with_smear ? 1 : 0);
-  if (n < size_t(3 * unknowns)) return false;
+  if (n < size_t(3 * terms)) return false;
   fb->kept.assign(n, 1);
   fb->residual.assign(n, 0.0);
   // Each block's terms, once; the normal equations of all of them, then
@@ -373,12 +349,11 @@ bool FitSurface(FitBlocks* fb, int terms, bool with_smear, double ox, double oy,
     const double u = (fb->x[i] - ox) * inv, v = (fb->y[i] - oy) * inv;
     double* f = &feature[i * kMaxTerms];
     f[0] = 1, f[1] = u, f[2] = v, f[3] = u * u, f[4] = u * v, f[5] = v * v;
-    f[terms] = with_smear ? fb->smear[i] : 0.0;
   }
   auto add = [&](size_t i, double sign) {
     const double* f = &feature[i * kMaxTerms];
     const double w = sign * fb->weight[i], z = fb->value[i];
-    for (int r = 0; r < unknowns; ++r) {
+    for (int r = 0; r < terms; ++r) {
       const double wf = w * f[r];
       b[r] += wf * z;
       for (int c = 0; c <= r; ++c) a[r][c] += wf * f[c];
@@ -393,26 +368,18 @@ bool FitSurface(FitBlocks* fb, int terms, bool with_smear, double ox, double oy,
   size_t used = n;
   std::vector<double>& spread = fb->spread;
   for (int iteration = 0; iteration < 8; ++iteration) {
-    if (used < size_t(3 * unknowns)) return false;
+    if (used < size_t(3 * terms)) return false;
     double full[kMaxTerms][kMaxTerms], coef[kMaxTerms] = {};
-    for (int r = 0; r < unknowns; ++r)
+    for (int r = 0; r < terms; ++r)
       for (int c = 0; c <= r; ++c) full[r][c] = full[c][r] = a[r][c];
-    if (!Solve(full, b, unknowns, coef)) return false;
-    if (unknowns > terms && coef[terms] < 0) {
-      // Without the smear from here on: its row and column drop out.
-      unknowns = terms;
-      for (int r = 0; r < unknowns; ++r)
-        for (int c = 0; c <= r; ++c) full[r][c] = full[c][r] = a[r][c];
-      if (!Solve(full, b, unknowns, coef)) return false;
-    }
-    coef[terms] = unknowns > terms ? coef[terms] : 0.0;
+    if (!Solve(full, b, terms, coef)) return false;
     // Residuals, and the deviation they give.
     double sw = 0, swr = 0;
     spread.clear();
     for (size_t i = 0; i < n; ++i) {
       const double* f = &feature[i * kMaxTerms];
       double model = 0;
-      for (int k = 0; k <= terms; ++k) model += coef[k] * f[k];
+      for (int k = 0; k < terms; ++k) model += coef[k] * f[k];
       const double r = fb->value[i] - model;
       fb->residual[i] = r;
       if (fb->kept[i]) {
@@ -422,8 +389,6 @@ bool FitSurface(FitBlocks* fb, int terms, bool with_smear, double ox, double oy,
       }
     }
     for (int k = 0; k < terms; ++k) s.c[k] = coef[k];
-    s.smear = unknowns > terms;
-    s.c[6] = coef[terms];
     double sigma;
     if (iteration == 0) {
       auto mid = spread.begin() + std::ptrdiff_t(spread.size() / 2);
@@ -465,7 +430,7 @@ struct Area {
 
 Area AreaOf(const Shape& sh) {
   if (sh.major > 0 && sh.minor / sh.major > kRoundEllipticity) {
-    // Round: a circle of three of the beam's diameters d = sqrt((major^2 + minor^2) / 2).
+    // Round: a circle of two of the beam's diameters d = sqrt((major^2 + minor^2) / 2).
     const double d = std::sqrt(0.5 * (sh.major * sh.major + sh.minor * sh.minor));
     return Area{sh.xc, sh.yc, 1.0, 0.0, kHalfAxes * d, kHalfAxes * d};
   }
@@ -512,21 +477,64 @@ IsoStatus ShapeFrom(const Moments& m, double ox, double oy, Shape* out) {
   return IsoStatus::kOk;
 }
 
+}  // namespace
+
+// What the robust method keeps from frame to frame, so that a frame of a size
+// seen before allocates nothing.
+struct IsoRobustScratch {
+  // The blocks, and groups of 2 x 2 and 4 x 4 of them: a wide ring is fitted
+  // on groups, whose means the least squares weigh alike.
+  struct Cells {
+    int size = 0, nx = 0, ny = 0;   // pixels a side; cells across and down
+    std::vector<double> mean, count, x, y;
+  } cells[3];
+  std::vector<int> ring;             // the cells of the last ring fit (all it weighed)
+  std::vector<int> profile_cells;    // those beside, above and below the area
+  // Per block, made when a ring first needs it: the sums of L - 32768 along
+  // each of its rows and down each of its columns (bs of each).
+  std::vector<int32_t> block_rows, block_cols;
+  std::vector<uint8_t> block_lines;
+  std::vector<int> bucket_start;     // the rows' and columns' values, grouped by row or column
+  std::vector<double> bucket;
+  FitBlocks fit;
+  std::vector<double> rows, columns, prefix;
+  std::vector<int> stack;
+  std::vector<Shape> history;
+};
+
+IsoWorkspace::IsoWorkspace() = default;
+IsoWorkspace::~IsoWorkspace() = default;
+
+namespace {
+
 // ---- the analysis ------------------------------------------------------------------------------------
+
+IsoRobustScratch& ScratchOf(IsoWorkspace* w) {
+  if (!w->robust) w->robust.reset(new IsoRobustScratch);
+  return *w->robust;
+}
 
 class Robust {
  public:
-  Robust(const IsoFrame& f, IsoWorkspace* w) : f_(f), w_(w) {}
+  Robust(const IsoFrame& f, IsoWorkspace* w)
+      : f_(f),
+        w_(w),
+        fit_(ScratchOf(w).fit),
+        stack_(w->robust->stack),
+        history_(w->robust->history) {}
   IsoResult Run();
 
  private:
   void MakeLevels();
+  void MakeCells();
   void EstimateNoise();
   int RemoveHotPixels();
   bool FirstEstimate(Shape* shape, IsoStatus* status);
   bool FitRing(const Area& area, Surface* surface, double* ring);
   bool FitRingBlocks(const Area& area, Surface* surface, double* ring);
   IsoStatus Pass(const Area& area, Shape* shape, Moments* moments);
+  void RingOffsets(const Area& area, const double* p, int ox, int oy, double* row_off, double* col_off);
+  void MakeLines(int block);
   // Pixel x of row y inside the area: the run x0..x1 (false when none).
   bool Run(const Area& area, int y, int* x0, int* x1) const;
 
@@ -535,11 +543,10 @@ class Robust {
   Grid g_;
   double noise_ = kNoiseFloor;     // per pixel
   int64_t saturated_ = 0;
-  FitBlocks fit_;
-  std::vector<double> smear_;      // per column: the last pass's beam sum, per row of the frame
-  std::vector<double> smear_block_;  // per block column: its mean of smear_
-  bool have_smear_ = false;
-  std::vector<int> stack_;
+  FitBlocks& fit_;
+  std::vector<int>& stack_;
+  std::vector<Shape>& history_;       // the estimates so far
+  int ring_level_ = -1;               // cells of the last ring fit, or -1 (the whole frame's surface)
   Surface surface_;                // the last pass's background
   Surface whole_;                  // the whole frame's, without the beam
   double ring_ = 0;
@@ -679,6 +686,43 @@ int Robust::RemoveHotPixels() {
   return hot;
 }
 
+void Robust::MakeCells() {
+  w_->robust->block_lines.assign(size_t(g_.nx) * size_t(g_.ny), 0);
+  for (int level = 0; level < 3; ++level) {
+    IsoRobustScratch::Cells& c = w_->robust->cells[level];
+    c.size = g_.bs << level;
+    c.nx = (f_.width + c.size - 1) / c.size;
+    c.ny = (f_.height + c.size - 1) / c.size;
+    const size_t n = size_t(c.nx) * size_t(c.ny);
+    c.mean.assign(n, 0.0);
+    c.count.resize(n);
+    c.x.resize(n);
+    c.y.resize(n);
+    // A cell's pixels all count alike: its centroid is its middle.
+    for (int cy = 0; cy < c.ny; ++cy)
+      for (int cx = 0; cx < c.nx; ++cx) {
+        const size_t i = size_t(cy) * size_t(c.nx) + size_t(cx);
+        const int x0 = cx * c.size, x1 = std::min(f_.width, x0 + c.size), y0 = cy * c.size,
+                  y1 = std::min(f_.height, y0 + c.size);
+        c.count[i] = double(x1 - x0) * double(y1 - y0);
+        c.x[i] = 0.5 * (x0 + x1 - 1);
+        c.y[i] = 0.5 * (y0 + y1 - 1);
+      }
+    if (level == 0) {
+      for (size_t i = 0; i < n; ++i) c.mean[i] = g_.Mean(int(i));
+      continue;
+    }
+    // The sums of the finer cells, two by two.
+    const IsoRobustScratch::Cells& f = w_->robust->cells[level - 1];
+    for (int fy = 0; fy < f.ny; ++fy)
+      for (int fx = 0; fx < f.nx; ++fx) {
+        const size_t j = size_t(fy) * size_t(f.nx) + size_t(fx);
+        c.mean[size_t(fy / 2) * size_t(c.nx) + size_t(fx / 2)] += f.mean[j] * f.count[j];
+      }
+    for (size_t i = 0; i < n; ++i) c.mean[i] /= c.count[i];
+  }
+}
+
 bool Robust::FirstEstimate(Shape* shape, IsoStatus* status) {
   const int nx = g_.nx, ny = g_.ny, blocks = nx * ny;
   // The whole frame's background, on groups of 2 x 2 blocks when there are
@@ -696,12 +740,12 @@ bool Robust::FirstEstimate(Shape* shape, IsoStatus* status) {
           sx += g_.BlockX(bx) * g_.count[i];
           sy += g_.BlockY(by) * g_.count[i];
         }
-      fit_.Add(gy * nx + gx, n, sx / n, sy / n, sum / n, 0);
+      fit_.Add(n, sx / n, sy / n, sum / n, 0);
     }
   Surface whole;
   const double ox = 0.5 * (f_.width - 1), oy = 0.5 * (f_.height - 1), scale = 0.5 * std::max(f_.width, f_.height);
-  if (!FitSurface(&fit_, 6, false, ox, oy, scale, &whole) && !FitSurface(&fit_, 3, false, ox, oy, scale, &whole) &&
-      !FitSurface(&fit_, 1, false, ox, oy, scale, &whole)) {
+  if (!FitSurface(&fit_, 6, ox, oy, scale, &whole) && !FitSurface(&fit_, 3, ox, oy, scale, &whole) &&
+      !FitSurface(&fit_, 1, ox, oy, scale, &whole)) {
     whole = Surface();
     double s = 0, n = 0;
     for (int i = 0; i < blocks; ++i) s += g_.Mean(i) * g_.count[i], n += g_.count[i];
@@ -719,7 +763,7 @@ bool Robust::FirstEstimate(Shape* shape, IsoStatus* status) {
   double* across = label + blocks;
   for (int by = 0; by < ny; ++by) {
     const double y = g_.BlockY(by);
-    for (int bx = 0; bx < nx; ++bx) res[by * nx + bx] = g_.Mean(by * nx + bx) - whole.At(g_.BlockX(bx), y, 0.0);
+    for (int bx = 0; bx < nx; ++bx) res[by * nx + bx] = g_.Mean(by * nx + bx) - whole.At(g_.BlockX(bx), y);
   }
   for (int by = 0; by < ny; ++by)
     for (int bx = 0; bx < nx; ++bx) {
@@ -816,61 +860,62 @@ bool Robust::FitRing(const Area& area, Surface* surface, double* ring) {
   // The area covers the frame: the whole frame's background, fitted without the beam.
   *surface = whole_;
   *ring = -1;
+  ring_level_ = -1;
   return whole_.terms > 0;
 }
 
 bool Robust::FitRingBlocks(const Area& area, Surface* surface, double* ring) {
-  const int bs = g_.bs;
   const double big = std::max(area.a, area.b);
-  const double width = std::max(kRingShare * big, double(kRingBlocks * bs));
-  const double inner = 0.7072 * bs;   // a block's centre this far out has all its pixels outside
-  const double reach = big + width + bs;
-  const int bx0 = std::max(0, int(std::floor((area.xc - reach) / bs))),
-            bx1 = std::min(g_.nx - 1, int(std::floor((area.xc + reach) / bs)));
-  const int by0 = std::max(0, int(std::floor((area.yc - reach) / bs))),
-            by1 = std::min(g_.ny - 1, int(std::floor((area.yc + reach) / bs)));
-  const double inv_a = area.a > 0 ? 1 / area.a : 0, inv_b = area.b > 0 ? 1 / area.b : 0;
-  // Radial distance outside the ellipse, along the ray from its centre.
-  auto outside = [&](double x, double y) {
-    const double dx = x - area.xc, dy = y - area.yc;
-    const double u = dx * area.c + dy * area.s, v = dy * area.c - dx * area.s;
-    const double rho = std::sqrt(u * u * inv_a * inv_a + v * v * inv_b * inv_b);
-    return rho > 1 ? std::sqrt(dx * dx + dy * dy) * (1 - 1 / rho) : 0.0;
-  };
-  auto collect = [&](double outer) {
+  const double width = std::max(kRingShare * big, double(kRingBlocks * g_.bs));
+  // The finest cells that keep the ring to about a thousand of them.
+  const double ring_area = kPi * ((big + width) * (big + width) - big * big);
+  int level = 0;
+  while (level < 2 && ring_area > 1000.0 * double(g_.bs << level) * double(g_.bs << level)) ++level;
+  const IsoRobustScratch::Cells& c = w_->robust->cells[level];
+  const int cs = c.size;
+  const double inner = 0.7072 * cs;   // a cell's centre this far out has all its pixels outside
+  const double reach = big + width + cs;
+  const int cx0 = std::max(0, int(std::floor((area.xc - reach) / cs))),
+            cx1 = std::min(c.nx - 1, int(std::floor((area.xc + reach) / cs)));
+  const int cy0 = std::max(0, int(std::floor((area.yc - reach) / cs))),
+            cy1 = std::min(c.ny - 1, int(std::floor((area.yc + reach) / cs)));
+  const double ia2 = area.a > 0 ? 1 / (area.a * area.a) : 0, ib2 = area.b > 0 ? 1 / (area.b * area.b) : 0;
+  // Weight of a cell: rising over one cell beyond the area's edge, falling
+  // over one cell before `outer` (radial distances from the area's edge,
+  // along the ray from its centre); no outer edge when outer <= 0.
+  auto collect = [&](int x0, int x1, int y0, int y1, double outer) {
     fit_.Clear();
-    for (int by = by0; by <= by1; ++by)
-      for (int bx = bx0; bx <= bx1; ++bx) {
-        const double x = g_.BlockX(bx), y = g_.BlockY(by), d = outside(x, y);
-        double w = std::min(1.0, std::max(0.0, (d - inner) / bs));
-        if (outer > 0) w *= std::min(1.0, std::max(0.0, (outer - d) / bs));
+    for (int cy = y0; cy <= y1; ++cy)
+      for (int cx = x0; cx <= x1; ++cx) {
+        const size_t i = size_t(cy) * size_t(c.nx) + size_t(cx);
+        const double x = c.x[i], y = c.y[i];
+        const double dx = x - area.xc, dy = y - area.yc;
+        const double u = dx * area.c + dy * area.s, v = dy * area.c - dx * area.s;
+        const double rho2 = u * u * ia2 + v * v * ib2;
+        if (rho2 <= 1) continue;
+        const double d = std::sqrt(dx * dx + dy * dy) * (1 - 1 / std::sqrt(rho2));
+        double w = std::min(1.0, (d - inner) / cs);
+        if (outer > 0) w = std::min(w, (outer - d) / cs);
         if (!(w > 0)) continue;
-        const int i = by * g_.nx + bx;
-        fit_.Add(i, w * g_.count[i], x, y, g_.Mean(i), have_smear_ ? smear_block_[size_t(bx)] : 0.0);
+        fit_.Add(std::min(w, 1.0) * c.count[i], x, y, c.mean[i], int(i));
       }
   };
   *ring = width;
-  collect(width);
+  collect(cx0, cx1, cy0, cy1, width);
   const double scale = big + width;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (attempt == 1) {
-      // Too little ring inside the frame: every block outside the area.
-      fit_.Clear();
-      for (int by = 0; by < g_.ny; ++by)
-        for (int bx = 0; bx < g_.nx; ++bx) {
-          const double x = g_.BlockX(bx), y = g_.BlockY(by), d = outside(x, y);
-          const double w = std::min(1.0, std::max(0.0, (d - inner) / bs));
-          if (!(w > 0)) continue;
-          const int i = by * g_.nx + bx;
-          fit_.Add(i, w * g_.count[i], x, y, g_.Mean(i), have_smear_ ? smear_block_[size_t(bx)] : 0.0);
-        }
+      // Too little ring inside the frame: every cell outside the area.
+      collect(0, c.nx - 1, 0, c.ny - 1, 0);
       *ring = -1;
     }
-    for (int terms : {6, 3}) {
-      if (terms > kMaxOrder) continue;
-      if (FitSurface(&fit_, terms, kSmear && have_smear_, area.xc, area.yc, scale, surface)) return true;
+    for (int terms : {6, 3, 1}) {
+      if (terms > kMaxOrder || !FitSurface(&fit_, terms, area.xc, area.yc, scale, surface)) continue;
+      // The ring's cells, for the rows' and columns' offsets.
+      w_->robust->ring.assign(fit_.cell.begin(), fit_.cell.end());
+      ring_level_ = level;
+      return true;
     }
-    if (FitSurface(&fit_, 1, false, area.xc, area.yc, scale, surface)) return true;
   }
   return false;
 }
@@ -892,6 +937,186 @@ bool Robust::Run(const Area& area, int y, int* x0, int* x1) const {
   *x0 = int(a);
   *x1 = int(b);
   return true;
+}
+
+// Medians of groups of values: group g holds values[start[g] .. start[g + 1] - 1];
+// a group of fewer than `least` values has 0. The groups are small (the
+// cells a row or column crosses): sorted in place by insertion.
+void GroupMedians(const int* start, double* values, int groups, int least, double* out) {
+  for (int g = 0; g < groups; ++g) {
+    const int n = start[g + 1] - start[g];
+    if (n < least) {
+      out[g] = 0;
+      continue;
+    }
+    double* v = values + start[g];
+    if (n <= 64) {
+      for (int i = 1; i < n; ++i) {
+        const double x = v[i];
+        int j = i;
+        for (; j > 0 && v[j - 1] > x; --j) v[j] = v[j - 1];
+        v[j] = x;
+      }
+      out[g] = n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+      continue;
+    }
+    std::nth_element(v, v + n / 2, v + n);
+    double m = v[n / 2];
+    if (n % 2 == 0) m = 0.5 * (m + *std::max_element(v, v + n / 2));
+    out[g] = m;
+  }
+}
+
+// A block's sums along its rows and down its columns.
+void Robust::MakeLines(int b) {
+  IsoRobustScratch& sc = *w_->robust;
+  const int bs = g_.bs, bx = b % g_.nx, by = b / g_.nx;
+  const int x0 = bx * bs, y0 = by * bs, n = std::min(bs, f_.width - x0), m = std::min(bs, f_.height - y0);
+  int32_t* rows = sc.block_rows.data() + size_t(b) * size_t(bs);
+  int32_t* cols = sc.block_cols.data() + size_t(b) * size_t(bs);
+  sc.block_lines[size_t(b)] = 1;
+#if ROBUST_SSE2
+  if (bs == 8 && n == 8 && m == 8 && BeamSimdLevel() >= 1) {
+    __m128i v[8];
+    for (int k = 0; k < 8; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g_.Row(y0 + k) + x0));
+    const __m128i ones = _mm_set1_epi16(1);
+    // Rows: each row's pairs summed, then four rows' lanes gathered and added.
+    for (int h = 0; h < 8; h += 4) {
+      const __m128i a = _mm_madd_epi16(v[h], ones), bb = _mm_madd_epi16(v[h + 1], ones);
+      const __m128i c = _mm_madd_epi16(v[h + 2], ones), d = _mm_madd_epi16(v[h + 3], ones);
+      const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, bb), _mm_unpackhi_epi32(a, bb));
+      const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rows + h),
+                       _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd)));
+    }
+    // Columns: rows interleaved in pairs, each pair summed by a multiply-add.
+    __m128i lo = _mm_setzero_si128(), hi = lo;
+    for (int k = 0; k < 8; k += 2) {
+      lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(v[k], v[k + 1]), ones));
+      hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(v[k], v[k + 1]), ones));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cols), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cols + 4), hi);
+    return;
+  }
+#endif
+  for (int i = 0; i < n; ++i) cols[i] = 0;
+  for (int k = 0; k < m; ++k) {
+    const int16_t* row = g_.Row(y0 + k) + x0;
+    int32_t sum = 0;
+    for (int i = 0; i < n; ++i) {
+      sum += row[i];
+      cols[i] += row[i];
+    }
+    rows[k] = sum;
+  }
+}
+
+void Robust::RingOffsets(const Area& area, const double* p, int ox, int oy, double* row_off, double* col_off) {
+  const int W = f_.width, H = f_.height, bs = g_.bs;
+  IsoRobustScratch& sc = *w_->robust;
+  const IsoRobustScratch::Cells& c = sc.cells[ring_level_];
+  const std::vector<int>& ring = sc.ring;
+  const int cs = c.size, group = cs / bs;
+  std::vector<int>& start = sc.bucket_start;
+  std::vector<double>& values = sc.bucket;
+  const size_t lines = size_t(g_.nx) * size_t(g_.ny) * size_t(bs);
+  if (sc.block_rows.size() < lines) {
+    sc.block_rows.resize(lines);
+    sc.block_cols.resize(lines);
+  }
+  // A cell: its pixels and its blocks.
+  struct Extent {
+    int xa, xb, ya, yb, bx0, bx1, by0, by1;
+  };
+  auto extent = [&](int cell) {
+    Extent e;
+    e.xa = (cell % c.nx) * cs;
+    e.xb = std::min(W, e.xa + cs) - 1;
+    e.ya = (cell / c.nx) * cs;
+    e.yb = std::min(H, e.ya + cs) - 1;
+    e.bx0 = e.xa / bs, e.bx1 = std::min(g_.nx - 1, e.bx0 + group - 1);
+    e.by0 = e.ya / bs, e.by1 = std::min(g_.ny - 1, e.by0 + group - 1);
+    for (int by = e.by0; by <= e.by1; ++by)
+      for (int bx = e.bx0; bx <= e.bx1; ++bx)
+        if (!sc.block_lines[size_t(by) * size_t(g_.nx) + size_t(bx)]) MakeLines(by * g_.nx + bx);
+    return e;
+  };
+  // Only the cells beside the area (left, right) and above and below it
+  // count: the area needs the offsets of its own rows and columns, and the
+  // columns' values those of the rows above and below it.
+  const double hx = std::sqrt(area.a * area.a * area.c * area.c + area.b * area.b * area.s * area.s);
+  const double hy = std::sqrt(area.a * area.a * area.s * area.s + area.b * area.b * area.c * area.c);
+  const int ax0 = int(std::floor(area.xc - hx)), ax1 = int(std::ceil(area.xc + hx));
+  const int ay0 = int(std::floor(area.yc - hy)), ay1 = int(std::ceil(area.yc + hy));
+  std::vector<int>& cells = sc.profile_cells;
+  cells.clear();
+  for (int cell : ring) {
+    const int xa = (cell % c.nx) * cs, ya = (cell / c.nx) * cs;
+    if ((xa + cs > ax0 && xa <= ax1) || (ya + cs > ay0 && ya <= ay1)) cells.push_back(cell);
+  }
+  // Rows: one value per cell and row it covers.
+  start.assign(size_t(std::max(W, H) + 1), 0);
+  for (int cell : cells) {
+    const int ya = (cell / c.nx) * cs, yb = std::min(H, ya + cs) - 1;
+    for (int y = ya; y <= yb; ++y) ++start[size_t(y) + 1];
+  }
+  for (int y = 0; y < H; ++y) start[size_t(y) + 1] += start[size_t(y)];
+  values.resize(size_t(start[size_t(H)]) + 1);
+  std::vector<int>& fill = stack_;
+  fill.assign(start.begin(), start.begin() + H);
+  for (int cell : cells) {
+    const Extent e = extent(cell);
+    const int n = e.xb - e.xa + 1;
+    const double inv = 1.0 / n;
+    double px[5];
+    RangePowers(e.xa - ox, e.xb - ox, px);
+    for (int y = e.ya; y <= e.yb; ++y) {
+      const int by = y / bs;
+      int64_t sum = 0;
+      for (int bx = e.bx0; bx <= e.bx1; ++bx)
+        sum += sc.block_rows[(size_t(by) * size_t(g_.nx) + size_t(bx)) * size_t(bs) + size_t(y - by * bs)];
+      const double Y = y - oy;
+      const double surface = p[0] * n + p[1] * px[1] + p[3] * px[2] + Y * (p[2] * n + p[4] * px[1]) + p[5] * Y * Y * n;
+      values[size_t(fill[size_t(y)]++)] = (double(sum) + double(kLevelOffset) * n - surface) * inv;
+    }
+  }
+  GroupMedians(start.data(), values.data(), H, kProfileCells, row_off);
+  // Columns: one value per cell above or below the area and column it
+  // covers, less the rows' offsets.
+  size_t above = 0;
+  for (int cell : cells) {
+    const int xa = (cell % c.nx) * cs;
+    if (xa + cs > ax0 && xa <= ax1) cells[above++] = cell;
+  }
+  cells.resize(above);
+  start.assign(size_t(W + 1), 0);
+  for (int cell : cells) {
+    const int xa = (cell % c.nx) * cs, xb = std::min(W, xa + cs) - 1;
+    for (int x = xa; x <= xb; ++x) ++start[size_t(x) + 1];
+  }
+  for (int x = 0; x < W; ++x) start[size_t(x) + 1] += start[size_t(x)];
+  values.resize(size_t(start[size_t(W)]) + 1);
+  fill.assign(start.begin(), start.begin() + W);
+  for (int cell : cells) {
+    const Extent e = extent(cell);
+    const int m = e.yb - e.ya + 1;
+    const double inv = 1.0 / m;
+    double offsets = 0;
+    for (int y = e.ya; y <= e.yb; ++y) offsets += row_off[y];
+    double py[5];
+    RangePowers(e.ya - oy, e.yb - oy, py);
+    for (int x = e.xa; x <= e.xb; ++x) {
+      const int bx = x / bs;
+      int64_t sum = 0;
+      for (int by = e.by0; by <= e.by1; ++by)
+        sum += sc.block_cols[(size_t(by) * size_t(g_.nx) + size_t(bx)) * size_t(bs) + size_t(x - bx * bs)];
+      const double X = x - ox;
+      const double surface = py[0] * (p[0] + p[1] * X + p[3] * X * X) + py[1] * (p[2] + p[4] * X) + p[5] * py[2];
+      values[size_t(fill[size_t(x)]++)] = (double(sum) + double(kLevelOffset) * m - surface - offsets) * inv;
+    }
+  }
+  GroupMedians(start.data(), values.data(), W, kProfileCells, col_off);
 }
 
 // One pass: the background around the area, then the moments inside it.
@@ -917,31 +1142,38 @@ IsoStatus Robust::Pass(const Area& area, Shape* shape, Moments* out) {
     p[4] += s.c[4] * k * k;
     p[5] += s.c[5] * k * k;
   }
-  const double smear_k = s.smear ? s.c[6] : 0.0;
 
   const int W = f_.width, H = f_.height;
+  // Offsets of whole rows and columns beyond the surface, seen in the ring: a
+  // CCD's smear down the beam's columns, banding and the fixed patterns of
+  // rows and columns, the steps of a background that was quantised. A row's
+  // offset is the median, over the ring's cells that it crosses (left and
+  // right of the area), of its mean level in each less the surface; a
+  // column's, over the cells above and below, after the rows' offsets. The
+  // median keeps a ghost or a dark patch in a few cells out.
+  std::vector<double>& rows = w_->robust->rows;
+  std::vector<double>& cols = w_->robust->columns;
+  rows.assign(size_t(H), 0.0);
+  cols.assign(size_t(W), 0.0);
+  if (ring_level_ >= 0) RingOffsets(area, p, ox, oy, rows.data(), cols.data());
+  const double* row_off = rows.data();
+  const double* col_off = cols.data();
+  // Sums of the columns' offsets times X^p along the rows, for the runs.
+  std::vector<double>& cp = w_->robust->prefix;
+  cp.assign(size_t(3 * (W + 1)), 0.0);
+  for (int x = 0; x < W; ++x) {
+    const double X = x - ox, v = col_off[x];
+    cp[size_t(3 * (x + 1))] = cp[size_t(3 * x)] + v;
+    cp[size_t(3 * (x + 1) + 1)] = cp[size_t(3 * x + 1)] + v * X;
+    cp[size_t(3 * (x + 1) + 2)] = cp[size_t(3 * x + 2)] + v * X * X;
+  }
+
   // Rows the area reaches.
   const double half_y = std::sqrt(area.a * area.a * area.s * area.s + area.b * area.b * area.c * area.c);
   const int y0 = std::max(0, int(std::ceil(area.yc - half_y))), y1 = std::min(H - 1, int(std::floor(area.yc + half_y)));
-  // Sums of L X^p Y^q, of X^i Y^j (i + j <= 4) and of smear X^p Y^q.
-  double L[6] = {}, G[5][5] = {}, S[3][3] = {};
-  std::vector<int32_t>& column = w_->column_work;
-  column.assign(size_t(3 * W + 1), 0);
-  int32_t* col_sum = column.data();        // per column: sum of S over the area's pixels
-  int32_t* col_n = col_sum + W;            // then: difference array of the runs' counts
-  int32_t* col_first = col_n + W + 1;      // the first row of the column inside the area
-  int union_lo = W, union_hi = -1;         // columns some earlier row's run covered
-  // Prefix sums of smear x^p over the columns, for the runs.
-  std::vector<double>& sp = w_->block_work;
-  if (smear_k != 0) {
-    sp.assign(size_t(3 * (W + 1)), 0.0);
-    for (int x = 0; x < W; ++x) {
-      const double X = x - ox, v = smear_[size_t(x)];
-      sp[size_t(3 * (x + 1))] = sp[size_t(3 * x)] + v;
-      sp[size_t(3 * (x + 1) + 1)] = sp[size_t(3 * x + 1)] + v * X;
-      sp[size_t(3 * (x + 1) + 2)] = sp[size_t(3 * x + 2)] + v * X * X;
-    }
-  }
+  // Sums over the area of L X^p Y^q, of X^i Y^j (i + j <= 4), and of the
+  // rows' and columns' offsets times X^p Y^q.
+  double L[6] = {}, G[5][5] = {}, O[6] = {};
   double taken = 0;
   for (int y = y0; y <= y1; ++y) {
     int x0, x1;
@@ -969,58 +1201,32 @@ IsoStatus Robust::Pass(const Area& area, Shape* shape, Moments* out) {
       for (int i = 0; i + j <= 4; ++i) G[i][j] += pw[i] * yp;
       yp *= Y;
     }
-    if (smear_k != 0) {
-      const double q[3] = {sp[size_t(3 * (x1 + 1))] - sp[size_t(3 * x0)],
-                           sp[size_t(3 * (x1 + 1) + 1)] - sp[size_t(3 * x0 + 1)],
-                           sp[size_t(3 * (x1 + 1) + 2)] - sp[size_t(3 * x0 + 2)]};
-      S[0][0] += q[0];
-      S[1][0] += q[1];
-      S[2][0] += q[2];
-      S[0][1] += q[0] * Y;
-      S[1][1] += q[1] * Y;
-      S[0][2] += q[0] * Y * Y;
-    }
-    AddToColumns(row, n, col_sum + x0);
-    ++col_n[x0];
-    --col_n[x1 + 1];
-    // The area is convex: each column's rows are one run, which begins where
-    // a row's run first reaches the column.
-    for (int x = x0; x <= std::min(x1, union_lo - 1); ++x) col_first[x] = y;
-    for (int x = std::max(x0, union_hi + 1); x <= x1; ++x) col_first[x] = y;
-    union_lo = std::min(union_lo, x0);
-    union_hi = std::max(union_hi, x1);
+    const double r = row_off[y];
+    const double q0 = r * pw[0] + cp[size_t(3 * (x1 + 1))] - cp[size_t(3 * x0)];
+    const double q1 = r * pw[1] + cp[size_t(3 * (x1 + 1) + 1)] - cp[size_t(3 * x0 + 1)];
+    const double q2 = r * pw[2] + cp[size_t(3 * (x1 + 1) + 2)] - cp[size_t(3 * x0 + 2)];
+    O[0] += q0;
+    O[1] += q1;
+    O[2] += Y * q0;
+    O[3] += q2;
+    O[4] += Y * q1;
+    O[5] += Y * Y * q0;
     taken += n;
   }
   // Background sums: sum over the area of b(X, Y) X^p Y^q.
   auto bg = [&](int pp, int q) {
     return p[0] * G[pp][q] + p[1] * G[pp + 1][q] + p[2] * G[pp][q + 1] + p[3] * G[pp + 2][q] +
-           p[4] * G[pp + 1][q + 1] + p[5] * G[pp][q + 2] + smear_k * S[pp][q];
+           p[4] * G[pp + 1][q + 1] + p[5] * G[pp][q + 2];
   };
   Moments m;
-  m.m00 = L[0] - bg(0, 0);
-  m.m10 = L[1] - bg(1, 0);
-  m.m01 = L[2] - bg(0, 1);
-  m.m20 = L[3] - bg(2, 0);
-  m.m11 = L[4] - bg(1, 1);
-  m.m02 = L[5] - bg(0, 2);
+  m.m00 = L[0] - bg(0, 0) - O[0];
+  m.m10 = L[1] - bg(1, 0) - O[1];
+  m.m01 = L[2] - bg(0, 1) - O[2];
+  m.m20 = L[3] - bg(2, 0) - O[3];
+  m.m11 = L[4] - bg(1, 1) - O[4];
+  m.m02 = L[5] - bg(0, 2) - O[5];
   m.n = taken;
   *out = m;
-  // The beam's sum down each column, less the background surface, per row of
-  // the frame: the smear the next pass fits.
-  smear_.assign(size_t(W), 0.0);
-  int rows = 0;
-  for (int x = 0; x < W; ++x) {
-    rows += col_n[x];
-    if (rows <= 0) continue;
-    // The column's rows ya .. ya + n - 1, and the surface's sum over them.
-    const double n = rows, X = x - ox;
-    const int ya = col_first[x];
-    double pw[5];
-    RangePowers(ya - oy, ya - oy + n - 1, pw);
-    const double surface_sum = p[0] * n + p[1] * X * n + p[2] * pw[1] + p[3] * X * X * n + p[4] * X * pw[1] +
-                               p[5] * pw[2];
-    smear_[size_t(x)] = (double(col_sum[x]) + kLevelOffset * n - surface_sum) / H;
-  }
   return ShapeFrom(m, ox, oy, shape);
 }
 
@@ -1040,6 +1246,7 @@ IsoResult Robust::Run() {
   r.saturatedPercent = 100.0 * double(saturated_) / (double(f_.width) * double(f_.height));
   r.noise = noise_;
   r.hotPixels = RemoveHotPixels();
+  MakeCells();
   Shape shape;
   IsoStatus status = IsoStatus::kOk;
   if (!FirstEstimate(&shape, &status)) {
@@ -1047,7 +1254,8 @@ IsoResult Robust::Run() {
     r.passes = 1;
     return r;
   }
-  std::vector<Shape> history;
+  std::vector<Shape>& history = history_;
+  history.clear();
   history.push_back(shape);
   Moments m;
   Area area = AreaOf(shape);
@@ -1057,14 +1265,6 @@ IsoResult Robust::Run() {
     ++pass;
     Shape next;
     const IsoStatus s = Pass(area, &next, &m);
-    have_smear_ = true;
-    smear_block_.assign(size_t(g_.nx), 0.0);
-    for (int bx = 0; bx < g_.nx; ++bx) {
-      double sum = 0;
-      const int x0 = bx * g_.bs, x1 = std::min(f_.width, x0 + g_.bs);
-      for (int x = x0; x < x1; ++x) sum += smear_[size_t(x)];
-      smear_block_[size_t(bx)] = sum / (x1 - x0);
-    }
     if (s != IsoStatus::kOk) {
 #ifdef ROBUST_TRACE
       std::fprintf(stderr, "pass %d: status %s | terms %d kept %d ring %.0f m00 %.3g\n", pass, IsoStatusText(s), surface_.terms, surface_.kept, ring_, m.m00);
@@ -1074,8 +1274,8 @@ IsoResult Robust::Run() {
       return r;
     }
 #ifdef ROBUST_TRACE
-    std::fprintf(stderr, "pass %d: %.2f %.2f %.2f x %.2f th %.3f | terms %d smear %g kept %d sigma %.1f ring %.0f m00 %.3g n %.0f\n", pass, next.xc, next.yc,
-                 next.major, next.minor, next.theta, surface_.terms, surface_.smear ? surface_.c[6] : 0.0, surface_.kept, surface_.sigma, ring_, m.m00, m.n);
+    std::fprintf(stderr, "pass %d: %.2f %.2f %.2f x %.2f th %.3f | terms %d kept %d sigma %.1f ring %.0f m00 %.3g n %.0f\n", pass, next.xc, next.yc,
+                 next.major, next.minor, next.theta, surface_.terms, surface_.kept, surface_.sigma, ring_, m.m00, m.n);
 #endif
     const double change = Difference(next, history.back());
     history.push_back(next);
@@ -1144,7 +1344,7 @@ IsoResult Robust::Run() {
   if (angle <= -90.0) angle += 180.0;
   if (angle > 90.0) angle -= 180.0;
   r.angle = angle;
-  r.background = surface_.At(shape.xc, shape.yc, 0.0);
+  r.background = surface_.At(shape.xc, shape.yc);
   r.areaX = area.xc;
   r.areaY = area.yc;
   r.areaHalfAlong = area.a;
