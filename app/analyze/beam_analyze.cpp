@@ -1,16 +1,19 @@
 // beam-analyze: the profiler's readings and the second-moment (ISO) analysis
 // of image files, as CSV on standard output, for scripts and spreadsheets.
-//   beam-analyze [--method robust|strict] [--gc EXPONENT] [--pixel-size MICROMETRES] FILE...
-// Exit code 0 when every file was analysed, 1 when any could not be, 2 for a
+//   beam-analyze [--method robust|strict] [--gc EXPONENT] [--pixel-size MICROMETRES] [--plot DIR] FILE...
+// Exit code 0 when every file was analysed (and its picture written), 1 when
+// any could not be, 2 for a
 // usage error. Image files are read through GDI+ (BMP, PNG, JPEG, GIF, TIFF).
 #include "core/platform.h"
 
+#include "app/analyze/iso_plot_png.h"
 #include "app/pure/analysis_csv.h"
 #include "app/pure/beam_analysis.h"
 #include "app/pure/beam_options.h"
 #include "app/pure/frame_readings.h"
 #include "app/pure/iso_analysis.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -20,7 +23,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: beam-analyze [--method robust|strict] [--gc EXPONENT] [--pixel-size MICROMETRES] FILE...\n"
+    "usage: beam-analyze [--method robust|strict] [--gc EXPONENT] [--pixel-size MICROMETRES]\n"
+    "                    [--plot DIR] FILE...\n"
     "Writes the beam readings of each image file as CSV to standard output:\n"
     "the profiler's max, min, cx, cy, dx, dy and the ISO 11146 centroid,\n"
     "D4-sigma diameters, angle and ellipticity, and the saturated share.\n"
@@ -30,7 +34,12 @@ const char kUsage[] =
     "                 (0.05 to 20) first, as the gc on/off button does\n"
     "  --pixel-size MICROMETRES  the camera's pixel size (above 0): adds the\n"
     "                 diameters in micrometres, d4s_major_um and d4s_minor_um\n"
-    "Exit code: 0 all files analysed, 1 some could not be, 2 usage error.\n";
+    "  --plot DIR     also write DIR\\NAME_iso.png for each file: the frame with\n"
+    "                 the D4-sigma ellipse, the integration area and the\n"
+    "                 background region, and the profiles along both principal\n"
+    "                 axes with a Gaussian fitted to each (DIR is made if missing)\n"
+    "Exit code: 0 all files analysed, 1 some could not be (or their pictures\n"
+    "not written), 2 usage error.\n";
 
 int Usage(const char* problem) {
   if (problem) std::fprintf(stderr, "beam-analyze: %s\n", problem);
@@ -107,6 +116,36 @@ bool ParseExponent(const wchar_t* text, double* gc) {
   return true;
 }
 
+// The picture's path for `file` in folder `dir`: DIR\NAME_iso.png, NAME the
+// file's name without its extension; a name this run has written already
+// gets -2, -3, ... so that no picture of the run replaces another.
+std::wstring PlotPath(const std::wstring& dir, const wchar_t* file, std::vector<std::wstring>* written) {
+  const wchar_t* name = file;
+  for (const wchar_t* c = file; *c; ++c)
+    if (*c == L'\\' || *c == L'/' || *c == L':') name = c + 1;
+  std::wstring base = name;
+  const size_t dot = base.find_last_of(L'.');
+  if (dot != std::wstring::npos && dot > 0) base.resize(dot);
+  std::wstring folder = dir;
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  std::wstring path = folder + base + L"_iso.png";
+  for (int n = 2; std::find(written->begin(), written->end(), path) != written->end(); ++n)
+    path = folder + base + L"-" + std::to_wstring(n) + L"_iso.png";
+  written->push_back(path);
+  return path;
+}
+
+// The folder for the pictures: there already, or made now (with its parents).
+bool MakeFolder(const std::wstring& dir) {
+  const DWORD attributes = GetFileAttributesW(dir.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const size_t cut = dir.find_last_of(L"\\/", dir.size() > 1 ? dir.size() - 2 : 0);
+  if (cut != std::wstring::npos && cut > 0 && dir[cut - 1] != L':') {
+    if (!MakeFolder(dir.substr(0, cut))) return false;
+  }
+  return CreateDirectoryW(dir.c_str(), nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -115,6 +154,7 @@ int wmain(int argc, wchar_t** argv) {
   bool with_gc = false;
   double pixel_um = 0;
   bool with_um = false;
+  const wchar_t* plot_dir = nullptr;
   std::vector<const wchar_t*> files;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
@@ -145,6 +185,12 @@ int wmain(int argc, wchar_t** argv) {
       if (!ParsePixelSize(a + 13, &pixel_um))
         return Usage("--pixel-size needs the pixel size in micrometres, a number above 0");
       with_um = true;
+    } else if (options && std::wcscmp(a, L"--plot") == 0) {
+      if (i + 1 >= argc || !argv[i + 1][0]) return Usage("--plot needs a folder for the pictures");
+      plot_dir = argv[++i];
+    } else if (options && std::wcsncmp(a, L"--plot=", 7) == 0) {
+      if (!a[7]) return Usage("--plot needs a folder for the pictures");
+      plot_dir = a + 7;
     } else if (options && a[0] == L'-' && a[1] != 0) {
       return Usage(("unknown option " + Narrow(a)).c_str());
     } else {
@@ -152,6 +198,11 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (files.empty()) return Usage("no image file given");
+  if (plot_dir && !MakeFolder(plot_dir)) {
+    std::fprintf(stderr, "beam-analyze: --plot: %s is not a folder and cannot be made\n", Narrow(plot_dir).c_str());
+    return 2;
+  }
+  std::vector<std::wstring> plots;
 
   uint8_t table[256];
   if (with_gc) BuildGcTable(gc, table);
@@ -186,6 +237,14 @@ int wmain(int argc, wchar_t** argv) {
     const IsoResult iso = IsoAnalyseBy(method, frame, &work);
     std::printf("%s\n", AnalysisCsvLine(name, p.width, p.height, readings, iso, gc_column, um_columns).c_str());
     std::fflush(stdout);
+    if (plot_dir) {
+      const std::wstring path = PlotPath(plot_dir, file, &plots);
+      const IsoPlot picture = RenderIsoPlot(frame, iso, name.c_str());
+      if (WriteIsoPlotPng(path.c_str(), picture) != 0) {
+        std::fprintf(stderr, "beam-analyze: cannot write %s\n", Narrow(path.c_str()).c_str());
+        ++failed;
+      }
+    }
   }
   Gdiplus::GdiplusShutdown(token);
   std::fflush(stdout);

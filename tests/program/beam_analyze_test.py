@@ -7,6 +7,7 @@ import csv
 import glob
 import io
 import os
+import shutil
 import subprocess
 import time
 
@@ -112,6 +113,37 @@ def test_method_strict_is_the_bare_procedure(exe):
     print(f"  {robust[1]}\n  {strict[1]}")
 
 
+def png_size(path):
+    """(width, height) of a PNG file, or None when it is not one."""
+    import struct
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+def test_plot_writes_a_picture_per_file(exe):
+    write_spot_bmp("spot.bmp")
+    os.makedirs("sub", exist_ok=True)
+    write_spot_bmp(os.path.join("sub", "spot.bmp"))
+    shutil.rmtree("pictures", ignore_errors=True)   # made by beam-analyze, with its parents
+    code, out, err = analyze(exe, "--plot", "pictures\\of\\spots", "spot.bmp", "missing.bmp", "sub\\spot.bmp",
+                             cwd=os.getcwd())
+    expect(code == 1, f"exit code {code} with a missing file: {err}")
+    made = sorted(os.listdir(os.path.join("pictures", "of", "spots")))
+    expect(made == ["spot-2_iso.png", "spot_iso.png"], f"pictures {made}")
+    for name in made:
+        size = png_size(os.path.join("pictures", "of", "spots", name))
+        expect(size == (1000, 748), f"{name}: {size}")
+    expect([r["status"] for r in rows(out)] == ["ok", "file not found", "ok"], f"{out}")
+    # A --plot that names a file, not a folder, is a usage error: nothing is analysed.
+    code, out, err = analyze(exe, "--plot=spot.bmp", "spot.bmp", cwd=os.getcwd())
+    expect(code == 2 and out == [] and "--plot" in err, f"exit code {code}, {out}, {err!r}")
+    code, out, err = analyze(exe, "spot.bmp", "--plot", cwd=os.getcwd())
+    expect(code == 2 and "usage: beam-analyze" in err, f"exit code {code}, {err!r}")
+
+
 def test_real_camera_images(exe):
     if not os.path.isdir(BEAMS):
         print(f"  skipped: {BEAMS} is not there (it sits beside the project in our checkouts)")
@@ -191,4 +223,5 @@ def test_saved_frame_reproduced(exe):
 
 if __name__ == "__main__":
     main([test_files_it_cannot_read, test_usage_errors, test_pixel_size_adds_micrometres,
-          test_method_strict_is_the_bare_procedure, test_real_camera_images, test_saved_frame_reproduced])
+          test_method_strict_is_the_bare_procedure, test_plot_writes_a_picture_per_file, test_real_camera_images,
+          test_saved_frame_reproduced])
