@@ -125,15 +125,14 @@ void RowLevels(const uint32_t* px, const uint8_t* table, int width, int bs, int1
   int x = 0;
 #if ROBUST_SSE2
   if (!table && lanes) {
-    const __m128i offset = _mm_set1_epi32(kLevelOffset), ones = _mm_set1_epi16(1), rgb = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i offset = _mm_set1_epi32(kLevelOffset), ones = _mm_set1_epi16(1);
+    // The highest byte of each place; the unused fourth byte is left out at the end.
     __m128i top = _mm_setzero_si128();
     const int shift = bs == 16 ? 4 : 3;
     for (; x + 8 <= width; x += 8) {
-      // A frame that has left the nearer caches arrives faster asked for ahead.
-      if ((x & 15) == 0) _mm_prefetch(reinterpret_cast<const char*>(px + x + 256), _MM_HINT_T0);
       const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
       const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x + 4));
-      top = _mm_max_epu8(top, _mm_max_epu8(_mm_and_si128(p0, rgb), _mm_and_si128(p1, rgb)));
+      top = _mm_max_epu8(top, _mm_max_epu8(p0, p1));
       const __m128i s =
           _mm_packs_epi32(_mm_sub_epi32(WeightedSum4(p0), offset), _mm_sub_epi32(WeightedSum4(p1), offset));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), s);
@@ -141,8 +140,8 @@ void RowLevels(const uint32_t* px, const uint8_t* table, int width, int bs, int1
       _mm_storeu_si128(lane, _mm_add_epi32(_mm_loadu_si128(lane), _mm_madd_epi16(s, ones)));
       _mm_storeu_si128(lane + 1, _mm_max_epi16(_mm_loadu_si128(lane + 1), s));
     }
-    // Any byte at 255 in the row: count its saturated pixels one by one.
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(top, _mm_set1_epi8(-1))) != 0)
+    // Any R, G or B at 255 in the row: count its saturated pixels one by one.
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(top, _mm_set1_epi8(-1))) & 0x7777) != 0)
       for (int k = 0; k < x; ++k) *saturated += Saturated(px[k]);
   }
 #else
@@ -490,10 +489,7 @@ struct IsoRobustScratch {
   } cells[3];
   std::vector<int> ring;             // the cells of the last ring fit (all it weighed)
   std::vector<int> profile_cells;    // those beside, above and below the area
-  // Per block, made when a ring first needs it: the sums of L - 32768 along
-  // each of its rows and down each of its columns (bs of each).
-  std::vector<int32_t> block_rows, block_cols;
-  std::vector<uint8_t> block_lines;
+
   std::vector<int> bucket_start;     // the rows' and columns' values, grouped by row or column
   std::vector<double> bucket;
   FitBlocks fit;
@@ -534,7 +530,6 @@ class Robust {
   bool FitRingBlocks(const Area& area, Surface* surface, double* ring);
   IsoStatus Pass(const Area& area, Shape* shape, Moments* moments);
   void RingOffsets(const Area& area, const double* p, int ox, int oy, double* row_off, double* col_off);
-  void MakeLines(int block);
   // Pixel x of row y inside the area: the run x0..x1 (false when none).
   bool Run(const Area& area, int y, int* x0, int* x1) const;
 
@@ -687,7 +682,6 @@ int Robust::RemoveHotPixels() {
 }
 
 void Robust::MakeCells() {
-  w_->robust->block_lines.assign(size_t(g_.nx) * size_t(g_.ny), 0);
   for (int level = 0; level < 3; ++level) {
     IsoRobustScratch::Cells& c = w_->robust->cells[level];
     c.size = g_.bs << level;
@@ -967,81 +961,28 @@ void GroupMedians(const int* start, double* values, int groups, int least, doubl
   }
 }
 
-// A block's sums along its rows and down its columns.
-void Robust::MakeLines(int b) {
-  IsoRobustScratch& sc = *w_->robust;
-  const int bs = g_.bs, bx = b % g_.nx, by = b / g_.nx;
-  const int x0 = bx * bs, y0 = by * bs, n = std::min(bs, f_.width - x0), m = std::min(bs, f_.height - y0);
-  int32_t* rows = sc.block_rows.data() + size_t(b) * size_t(bs);
-  int32_t* cols = sc.block_cols.data() + size_t(b) * size_t(bs);
-  sc.block_lines[size_t(b)] = 1;
-#if ROBUST_SSE2
-  if (bs == 8 && n == 8 && m == 8 && BeamSimdLevel() >= 1) {
-    __m128i v[8];
-    for (int k = 0; k < 8; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g_.Row(y0 + k) + x0));
-    const __m128i ones = _mm_set1_epi16(1);
-    // Rows: each row's pairs summed, then four rows' lanes gathered and added.
-    for (int h = 0; h < 8; h += 4) {
-      const __m128i a = _mm_madd_epi16(v[h], ones), bb = _mm_madd_epi16(v[h + 1], ones);
-      const __m128i c = _mm_madd_epi16(v[h + 2], ones), d = _mm_madd_epi16(v[h + 3], ones);
-      const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, bb), _mm_unpackhi_epi32(a, bb));
-      const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(rows + h),
-                       _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd)));
-    }
-    // Columns: rows interleaved in pairs, each pair summed by a multiply-add.
-    __m128i lo = _mm_setzero_si128(), hi = lo;
-    for (int k = 0; k < 8; k += 2) {
-      lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(v[k], v[k + 1]), ones));
-      hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(v[k], v[k + 1]), ones));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(cols), lo);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(cols + 4), hi);
-    return;
-  }
-#endif
-  for (int i = 0; i < n; ++i) cols[i] = 0;
-  for (int k = 0; k < m; ++k) {
-    const int16_t* row = g_.Row(y0 + k) + x0;
-    int32_t sum = 0;
-    for (int i = 0; i < n; ++i) {
-      sum += row[i];
-      cols[i] += row[i];
-    }
-    rows[k] = sum;
-  }
+// Sum over the pixels x0..x1, y0..y1 of the surface p[] in X = x - ox, Y = y - oy.
+double SurfaceSum(const double* p, int x0, int x1, int y0, int y1, int ox, int oy) {
+  double px[5], py[5];
+  RangePowers(x0 - ox, x1 - ox, px);
+  RangePowers(y0 - oy, y1 - oy, py);
+  return p[0] * px[0] * py[0] + p[1] * px[1] * py[0] + p[2] * px[0] * py[1] + p[3] * px[2] * py[0] +
+         p[4] * px[1] * py[1] + p[5] * px[0] * py[2];
 }
 
+// The offsets of the block rows and block columns (bs pixels each) beyond
+// the surface p[] (in X = x - ox, Y = y - oy), from the ring's cells: a block
+// row's is the median, over the cells beside the area that it crosses, of
+// the mean level of the cell's pixels in it less the surface's; a block
+// column's the same over the cells above and below the area, less the block
+// rows' offsets. The offsets are in units of L, per block row and column.
 void Robust::RingOffsets(const Area& area, const double* p, int ox, int oy, double* row_off, double* col_off) {
-  const int W = f_.width, H = f_.height, bs = g_.bs;
+  const int W = f_.width, H = f_.height, bs = g_.bs, nx = g_.nx, ny = g_.ny;
   IsoRobustScratch& sc = *w_->robust;
   const IsoRobustScratch::Cells& c = sc.cells[ring_level_];
-  const std::vector<int>& ring = sc.ring;
-  const int cs = c.size, group = cs / bs;
+  const int group = c.size / bs;
   std::vector<int>& start = sc.bucket_start;
   std::vector<double>& values = sc.bucket;
-  const size_t lines = size_t(g_.nx) * size_t(g_.ny) * size_t(bs);
-  if (sc.block_rows.size() < lines) {
-    sc.block_rows.resize(lines);
-    sc.block_cols.resize(lines);
-  }
-  // A cell: its pixels and its blocks.
-  struct Extent {
-    int xa, xb, ya, yb, bx0, bx1, by0, by1;
-  };
-  auto extent = [&](int cell) {
-    Extent e;
-    e.xa = (cell % c.nx) * cs;
-    e.xb = std::min(W, e.xa + cs) - 1;
-    e.ya = (cell / c.nx) * cs;
-    e.yb = std::min(H, e.ya + cs) - 1;
-    e.bx0 = e.xa / bs, e.bx1 = std::min(g_.nx - 1, e.bx0 + group - 1);
-    e.by0 = e.ya / bs, e.by1 = std::min(g_.ny - 1, e.by0 + group - 1);
-    for (int by = e.by0; by <= e.by1; ++by)
-      for (int bx = e.bx0; bx <= e.bx1; ++bx)
-        if (!sc.block_lines[size_t(by) * size_t(g_.nx) + size_t(bx)]) MakeLines(by * g_.nx + bx);
-    return e;
-  };
   // Only the cells beside the area (left, right) and above and below it
   // count: the area needs the offsets of its own rows and columns, and the
   // columns' values those of the rows above and below it.
@@ -1051,72 +992,76 @@ void Robust::RingOffsets(const Area& area, const double* p, int ox, int oy, doub
   const int ay0 = int(std::floor(area.yc - hy)), ay1 = int(std::ceil(area.yc + hy));
   std::vector<int>& cells = sc.profile_cells;
   cells.clear();
-  for (int cell : ring) {
-    const int xa = (cell % c.nx) * cs, ya = (cell / c.nx) * cs;
-    if ((xa + cs > ax0 && xa <= ax1) || (ya + cs > ay0 && ya <= ay1)) cells.push_back(cell);
+  for (int cell : sc.ring) {
+    const int xa = (cell % c.nx) * c.size, ya = (cell / c.nx) * c.size;
+    if ((xa + c.size > ax0 && xa <= ax1) || (ya + c.size > ay0 && ya <= ay1)) cells.push_back(cell);
   }
-  // Rows: one value per cell and row it covers.
-  start.assign(size_t(std::max(W, H) + 1), 0);
-  for (int cell : cells) {
-    const int ya = (cell / c.nx) * cs, yb = std::min(H, ya + cs) - 1;
-    for (int y = ya; y <= yb; ++y) ++start[size_t(y) + 1];
-  }
-  for (int y = 0; y < H; ++y) start[size_t(y) + 1] += start[size_t(y)];
-  values.resize(size_t(start[size_t(H)]) + 1);
+  // A cell's blocks.
+  auto blocks = [&](int cell, int* bx0, int* bx1, int* by0, int* by1) {
+    *bx0 = (cell % c.nx) * group;
+    *bx1 = std::min(nx, *bx0 + group) - 1;
+    *by0 = (cell / c.nx) * group;
+    *by1 = std::min(ny, *by0 + group) - 1;
+  };
   std::vector<int>& fill = stack_;
-  fill.assign(start.begin(), start.begin() + H);
+  // Block rows: one value per cell and block row it covers.
+  start.assign(size_t(std::max(nx, ny) + 1), 0);
   for (int cell : cells) {
-    const Extent e = extent(cell);
-    const int n = e.xb - e.xa + 1;
-    const double inv = 1.0 / n;
-    double px[5];
-    RangePowers(e.xa - ox, e.xb - ox, px);
-    for (int y = e.ya; y <= e.yb; ++y) {
-      const int by = y / bs;
-      int64_t sum = 0;
-      for (int bx = e.bx0; bx <= e.bx1; ++bx)
-        sum += sc.block_rows[(size_t(by) * size_t(g_.nx) + size_t(bx)) * size_t(bs) + size_t(y - by * bs)];
-      const double Y = y - oy;
-      const double surface = p[0] * n + p[1] * px[1] + p[3] * px[2] + Y * (p[2] * n + p[4] * px[1]) + p[5] * Y * Y * n;
-      values[size_t(fill[size_t(y)]++)] = (double(sum) + double(kLevelOffset) * n - surface) * inv;
+    int bx0, bx1, by0, by1;
+    blocks(cell, &bx0, &bx1, &by0, &by1);
+    for (int by = by0; by <= by1; ++by) ++start[size_t(by) + 1];
+  }
+  for (int by = 0; by < ny; ++by) start[size_t(by) + 1] += start[size_t(by)];
+  values.resize(size_t(start[size_t(ny)]) + 1);
+  fill.assign(start.begin(), start.begin() + ny);
+  for (int cell : cells) {
+    int bx0, bx1, by0, by1;
+    blocks(cell, &bx0, &bx1, &by0, &by1);
+    const int x0 = bx0 * bs, x1 = std::min(W, (bx1 + 1) * bs) - 1;
+    for (int by = by0; by <= by1; ++by) {
+      const int y0 = by * bs, y1 = std::min(H, y0 + bs) - 1;
+      int64_t sum = 0, n = 0;
+      for (int bx = bx0; bx <= bx1; ++bx) sum += g_.sum[by * nx + bx], n += g_.count[by * nx + bx];
+      values[size_t(fill[size_t(by)]++)] =
+          (double(sum) + double(kLevelOffset) * double(n) - SurfaceSum(p, x0, x1, y0, y1, ox, oy)) / double(n);
     }
   }
-  GroupMedians(start.data(), values.data(), H, kProfileCells, row_off);
-  // Columns: one value per cell above or below the area and column it
-  // covers, less the rows' offsets.
+  GroupMedians(start.data(), values.data(), ny, kProfileCells, row_off);
+  // Block columns: one value per cell above or below the area and block
+  // column it covers, less the block rows' offsets.
   size_t above = 0;
   for (int cell : cells) {
-    const int xa = (cell % c.nx) * cs;
-    if (xa + cs > ax0 && xa <= ax1) cells[above++] = cell;
+    const int xa = (cell % c.nx) * c.size;
+    if (xa + c.size > ax0 && xa <= ax1) cells[above++] = cell;
   }
   cells.resize(above);
-  start.assign(size_t(W + 1), 0);
+  start.assign(size_t(nx + 1), 0);
   for (int cell : cells) {
-    const int xa = (cell % c.nx) * cs, xb = std::min(W, xa + cs) - 1;
-    for (int x = xa; x <= xb; ++x) ++start[size_t(x) + 1];
+    int bx0, bx1, by0, by1;
+    blocks(cell, &bx0, &bx1, &by0, &by1);
+    for (int bx = bx0; bx <= bx1; ++bx) ++start[size_t(bx) + 1];
   }
-  for (int x = 0; x < W; ++x) start[size_t(x) + 1] += start[size_t(x)];
-  values.resize(size_t(start[size_t(W)]) + 1);
-  fill.assign(start.begin(), start.begin() + W);
+  for (int bx = 0; bx < nx; ++bx) start[size_t(bx) + 1] += start[size_t(bx)];
+  values.resize(size_t(start[size_t(nx)]) + 1);
+  fill.assign(start.begin(), start.begin() + nx);
   for (int cell : cells) {
-    const Extent e = extent(cell);
-    const int m = e.yb - e.ya + 1;
-    const double inv = 1.0 / m;
-    double offsets = 0;
-    for (int y = e.ya; y <= e.yb; ++y) offsets += row_off[y];
-    double py[5];
-    RangePowers(e.ya - oy, e.yb - oy, py);
-    for (int x = e.xa; x <= e.xb; ++x) {
-      const int bx = x / bs;
-      int64_t sum = 0;
-      for (int by = e.by0; by <= e.by1; ++by)
-        sum += sc.block_cols[(size_t(by) * size_t(g_.nx) + size_t(bx)) * size_t(bs) + size_t(x - bx * bs)];
-      const double X = x - ox;
-      const double surface = py[0] * (p[0] + p[1] * X + p[3] * X * X) + py[1] * (p[2] + p[4] * X) + p[5] * py[2];
-      values[size_t(fill[size_t(x)]++)] = (double(sum) + double(kLevelOffset) * m - surface - offsets) * inv;
+    int bx0, bx1, by0, by1;
+    blocks(cell, &bx0, &bx1, &by0, &by1);
+    const int y0 = by0 * bs, y1 = std::min(H, (by1 + 1) * bs) - 1;
+    for (int bx = bx0; bx <= bx1; ++bx) {
+      const int x0 = bx * bs, x1 = std::min(W, x0 + bs) - 1;
+      double sum = 0, n = 0, rows = 0;
+      for (int by = by0; by <= by1; ++by) {
+        const int b = by * nx + bx;
+        sum += g_.sum[b];
+        n += g_.count[b];
+        rows += row_off[by] * g_.count[b];
+      }
+      values[size_t(fill[size_t(bx)]++)] =
+          (sum + double(kLevelOffset) * n - SurfaceSum(p, x0, x1, y0, y1, ox, oy) - rows) / n;
     }
   }
-  GroupMedians(start.data(), values.data(), W, kProfileCells, col_off);
+  GroupMedians(start.data(), values.data(), nx, kProfileCells, col_off);
 }
 
 // One pass: the background around the area, then the moments inside it.
@@ -1153,16 +1098,17 @@ IsoStatus Robust::Pass(const Area& area, Shape* shape, Moments* out) {
   // median keeps a ghost or a dark patch in a few cells out.
   std::vector<double>& rows = w_->robust->rows;
   std::vector<double>& cols = w_->robust->columns;
-  rows.assign(size_t(H), 0.0);
-  cols.assign(size_t(W), 0.0);
+  rows.assign(size_t(g_.ny), 0.0);
+  cols.assign(size_t(g_.nx), 0.0);
   if (ring_level_ >= 0) RingOffsets(area, p, ox, oy, rows.data(), cols.data());
   const double* row_off = rows.data();
   const double* col_off = cols.data();
+  const int bs = g_.bs;
   // Sums of the columns' offsets times X^p along the rows, for the runs.
   std::vector<double>& cp = w_->robust->prefix;
   cp.assign(size_t(3 * (W + 1)), 0.0);
   for (int x = 0; x < W; ++x) {
-    const double X = x - ox, v = col_off[x];
+    const double X = x - ox, v = col_off[x / bs];
     cp[size_t(3 * (x + 1))] = cp[size_t(3 * x)] + v;
     cp[size_t(3 * (x + 1) + 1)] = cp[size_t(3 * x + 1)] + v * X;
     cp[size_t(3 * (x + 1) + 2)] = cp[size_t(3 * x + 2)] + v * X * X;
@@ -1201,7 +1147,7 @@ IsoStatus Robust::Pass(const Area& area, Shape* shape, Moments* out) {
       for (int i = 0; i + j <= 4; ++i) G[i][j] += pw[i] * yp;
       yp *= Y;
     }
-    const double r = row_off[y];
+    const double r = row_off[y / bs];
     const double q0 = r * pw[0] + cp[size_t(3 * (x1 + 1))] - cp[size_t(3 * x0)];
     const double q1 = r * pw[1] + cp[size_t(3 * (x1 + 1) + 1)] - cp[size_t(3 * x0 + 1)];
     const double q2 = r * pw[2] + cp[size_t(3 * (x1 + 1) + 2)] - cp[size_t(3 * x0 + 2)];
