@@ -282,6 +282,25 @@ TEST(IsoRobust, SyntheticFramesReadTheirTruth) {
     }
 }
 
+// Where the bare procedure settles on a clean beam (dark, even background,
+// little noise, the beam within a third of the frame), both methods read the
+// same beam: the diameters within 2.5 % of each other.
+TEST(IsoRobust, OnCleanBeamsBothMethodsAgree) {
+  const Kind clean = {"clean", Expect::kOk, 640, 480, {270, 370}, {200, 280}, {20, 45}, {12, 30}, false, 0, true,
+                      200, {10, 10}, kNone, kNone, 0.5, 0, 0, false, kNone, kNone};
+  IsoWorkspace work;
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    const Synthetic s = Make(clean, 100, seed);
+    const IsoFrame f = FrameOf(s.pixels, s.width, s.height);
+    const IsoResult strict = IsoAnalyseBy(IsoMethod::kStrict, f, &work);
+    const IsoResult robust = IsoAnalyseBy(IsoMethod::kRobust, f, &work);
+    ASSERT_EQ(IsoStatus::kOk, strict.status) << Describe(clean, seed, s);
+    ASSERT_EQ(IsoStatus::kOk, robust.status) << Describe(clean, seed, s);
+    EXPECT_NEAR(1.0, robust.major / strict.major, 0.025) << Describe(clean, seed, s);
+    EXPECT_NEAR(1.0, robust.minor / strict.minor, 0.025) << Describe(clean, seed, s);
+  }
+}
+
 // Frames with nothing to measure: the robust method says there is no beam.
 // The strict procedure says so of flat frames; on noise alone its first
 // estimate takes the pixels 3 deviations above the corners' background and
