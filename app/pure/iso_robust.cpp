@@ -158,16 +158,24 @@ void RowLevels(const uint32_t* px, const uint8_t* table, int width, int bs, int1
 
 // The lanes of a row of blocks into their sums and tops, and cleared.
 void FoldLanes(int32_t* lanes, int blocks, int32_t* block_sum, int16_t* block_top) {
+#if ROBUST_SSE2
+  const __m128i lowest = _mm_set1_epi16(-32768);
   for (int b = 0; b < blocks; ++b) {
-    int32_t* lane = lanes + 8 * b;
-    block_sum[b] += lane[0] + lane[1] + lane[2] + lane[3];
-    int16_t tops[8];
-    std::memcpy(tops, lane + 4, sizeof tops);
-    for (int16_t t : tops) block_top[b] = std::max(block_top[b], t);
-    for (int k = 0; k < 4; ++k) lane[k] = 0;
-    for (int16_t& t : tops) t = -32768;
-    std::memcpy(lane + 4, tops, sizeof tops);
+    __m128i* lane = reinterpret_cast<__m128i*>(lanes + 8 * b);
+    __m128i sum = _mm_loadu_si128(lane), top = _mm_loadu_si128(lane + 1);
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    top = _mm_max_epi16(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(1, 0, 3, 2)));
+    top = _mm_max_epi16(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
+    top = _mm_max_epi16(top, _mm_srli_epi32(top, 16));
+    block_sum[b] += _mm_cvtsi128_si32(sum);
+    block_top[b] = std::max(block_top[b], int16_t(_mm_cvtsi128_si32(top)));
+    _mm_storeu_si128(lane, _mm_setzero_si128());
+    _mm_storeu_si128(lane + 1, lowest);
   }
+#else
+  (void)lanes, (void)blocks, (void)block_sum, (void)block_top;
+#endif
 }
 
 // ---- sums over a run of a row ---------------------------------------------------------------
@@ -487,8 +495,10 @@ struct IsoRobustScratch {
     int size = 0, nx = 0, ny = 0;   // pixels a side; cells across and down
     std::vector<double> mean, count, x, y;
   } cells[3];
+  int cells_width = -1, cells_height = -1;   // the frame size the cells' geometry is for
   std::vector<int> ring;             // the cells of the last ring fit (all it weighed)
   std::vector<int> profile_cells;    // those beside, above and below the area
+  std::vector<double> powers;        // sums of X^k and Y^k over block columns and rows
 
   std::vector<int> bucket_start;     // the rows' and columns' values, grouped by row or column
   std::vector<double> bucket;
@@ -522,7 +532,8 @@ class Robust {
 
  private:
   void MakeLevels();
-  void MakeCells();
+  // The blocks' means (level 0), or with blocks_only false the cells of all levels.
+  void MakeCells(bool blocks_only);
   void EstimateNoise();
   int RemoveHotPixels();
   bool FirstEstimate(Shape* shape, IsoStatus* status);
@@ -633,11 +644,13 @@ int Robust::RemoveHotPixels() {
   work.resize(size_t(2 * blocks));
   double* along = work.data();
   double* around = along + blocks;
+  const double* mean = w_->robust->cells[0].mean.data();
   for (int by = 0; by < ny; ++by)
     for (int bx = 0; bx < nx; ++bx) {
-      double m = g_.Mean(by * nx + bx);
-      if (bx > 0) m = std::max(m, g_.Mean(by * nx + bx - 1));
-      if (bx + 1 < nx) m = std::max(m, g_.Mean(by * nx + bx + 1));
+      const double* r = mean + by * nx;
+      double m = r[bx];
+      if (bx > 0) m = std::max(m, r[bx - 1]);
+      if (bx + 1 < nx) m = std::max(m, r[bx + 1]);
       along[by * nx + bx] = m;
     }
   for (int by = 0; by < ny; ++by)
@@ -681,33 +694,40 @@ int Robust::RemoveHotPixels() {
   return hot;
 }
 
-void Robust::MakeCells() {
+void Robust::MakeCells(bool blocks_only) {
+  IsoRobustScratch& sc = *w_->robust;
+  // The cells' pixels, middles and sizes depend on the frame's size only.
+  const bool same = sc.cells_width == f_.width && sc.cells_height == f_.height && sc.cells[0].size == g_.bs;
   for (int level = 0; level < 3; ++level) {
-    IsoRobustScratch::Cells& c = w_->robust->cells[level];
-    c.size = g_.bs << level;
-    c.nx = (f_.width + c.size - 1) / c.size;
-    c.ny = (f_.height + c.size - 1) / c.size;
-    const size_t n = size_t(c.nx) * size_t(c.ny);
+    IsoRobustScratch::Cells& c = sc.cells[level];
+    if (!same) {
+      c.size = g_.bs << level;
+      c.nx = (f_.width + c.size - 1) / c.size;
+      c.ny = (f_.height + c.size - 1) / c.size;
+      const size_t n = size_t(c.nx) * size_t(c.ny);
+      c.count.resize(n);
+      c.x.resize(n);
+      c.y.resize(n);
+      // A cell's pixels all count alike: its centroid is its middle.
+      for (int cy = 0; cy < c.ny; ++cy)
+        for (int cx = 0; cx < c.nx; ++cx) {
+          const size_t i = size_t(cy) * size_t(c.nx) + size_t(cx);
+          const int x0 = cx * c.size, x1 = std::min(f_.width, x0 + c.size), y0 = cy * c.size,
+                    y1 = std::min(f_.height, y0 + c.size);
+          c.count[i] = double(x1 - x0) * double(y1 - y0);
+          c.x[i] = 0.5 * (x0 + x1 - 1);
+          c.y[i] = 0.5 * (y0 + y1 - 1);
+        }
+    }
+    const size_t n = c.count.size();
     c.mean.assign(n, 0.0);
-    c.count.resize(n);
-    c.x.resize(n);
-    c.y.resize(n);
-    // A cell's pixels all count alike: its centroid is its middle.
-    for (int cy = 0; cy < c.ny; ++cy)
-      for (int cx = 0; cx < c.nx; ++cx) {
-        const size_t i = size_t(cy) * size_t(c.nx) + size_t(cx);
-        const int x0 = cx * c.size, x1 = std::min(f_.width, x0 + c.size), y0 = cy * c.size,
-                  y1 = std::min(f_.height, y0 + c.size);
-        c.count[i] = double(x1 - x0) * double(y1 - y0);
-        c.x[i] = 0.5 * (x0 + x1 - 1);
-        c.y[i] = 0.5 * (y0 + y1 - 1);
-      }
     if (level == 0) {
-      for (size_t i = 0; i < n; ++i) c.mean[i] = g_.Mean(int(i));
+      for (size_t i = 0; i < n; ++i) c.mean[i] = double(g_.sum[i]) / c.count[i] + kLevelOffset;
+      if (blocks_only) break;
       continue;
     }
     // The sums of the finer cells, two by two.
-    const IsoRobustScratch::Cells& f = w_->robust->cells[level - 1];
+    const IsoRobustScratch::Cells& f = sc.cells[level - 1];
     for (int fy = 0; fy < f.ny; ++fy)
       for (int fx = 0; fx < f.nx; ++fx) {
         const size_t j = size_t(fy) * size_t(f.nx) + size_t(fx);
@@ -715,89 +735,78 @@ void Robust::MakeCells() {
       }
     for (size_t i = 0; i < n; ++i) c.mean[i] /= c.count[i];
   }
+  sc.cells_width = blocks_only && !same ? -1 : f_.width;
+  sc.cells_height = f_.height;
 }
 
 bool Robust::FirstEstimate(Shape* shape, IsoStatus* status) {
-  const int nx = g_.nx, ny = g_.ny, blocks = nx * ny;
-  // The whole frame's background, on groups of 2 x 2 blocks when there are
-  // many: it only has to find the beam.
-  const int group = blocks >= 4000 ? 4 : blocks >= 1000 ? 2 : 1;
+  // It only has to find the beam: the whole frame's background is fitted on
+  // cells of 4 x 4 blocks when there are many blocks, the spot looked for on
+  // cells of 2 x 2.
+  const int blocks = g_.nx * g_.ny;
+  const IsoRobustScratch::Cells& fc = w_->robust->cells[blocks >= 4000 ? 2 : blocks >= 1000 ? 1 : 0];
+  const IsoRobustScratch::Cells& c = w_->robust->cells[blocks >= 4000 ? 1 : 0];
+  const int nx = c.nx, ny = c.ny, cells = nx * ny;
   fit_.Clear();
-  for (int gy = 0; gy < ny; gy += group)
-    for (int gx = 0; gx < nx; gx += group) {
-      double sum = 0, n = 0, sx = 0, sy = 0;
-      for (int by = gy; by < std::min(ny, gy + group); ++by)
-        for (int bx = gx; bx < std::min(nx, gx + group); ++bx) {
-          const int i = by * nx + bx;
-          sum += double(g_.sum[i]) + double(kLevelOffset) * g_.count[i];
-          n += g_.count[i];
-          sx += g_.BlockX(bx) * g_.count[i];
-          sy += g_.BlockY(by) * g_.count[i];
-        }
-      fit_.Add(n, sx / n, sy / n, sum / n, 0);
-    }
+  for (size_t i = 0; i < fc.mean.size(); ++i) fit_.Add(fc.count[i], fc.x[i], fc.y[i], fc.mean[i]);
   Surface whole;
   const double ox = 0.5 * (f_.width - 1), oy = 0.5 * (f_.height - 1), scale = 0.5 * std::max(f_.width, f_.height);
   if (!FitSurface(&fit_, 6, ox, oy, scale, &whole) && !FitSurface(&fit_, 3, ox, oy, scale, &whole) &&
       !FitSurface(&fit_, 1, ox, oy, scale, &whole)) {
     whole = Surface();
     double s = 0, n = 0;
-    for (int i = 0; i < blocks; ++i) s += g_.Mean(i) * g_.count[i], n += g_.count[i];
+    for (size_t i = 0; i < fc.mean.size(); ++i) s += fc.mean[i] * fc.count[i], n += fc.count[i];
     whole.terms = 1;
     whole.c[0] = n > 0 ? s / n : 0;
   }
   whole_ = whole;
-  // Residuals of the blocks, smoothed over 3 x 3 blocks (a row's sums of
+  // Residuals of the cells, smoothed over 3 x 3 cells (a row's sums of
   // three, then three rows of them).
   std::vector<double>& work = w_->block_work;
-  work.assign(size_t(4 * blocks), 0.0);
+  work.assign(size_t(4 * cells), 0.0);
   double* res = work.data();
-  double* smooth = res + blocks;
-  double* label = smooth + blocks;
-  double* across = label + blocks;
-  for (int by = 0; by < ny; ++by) {
-    const double y = g_.BlockY(by);
-    for (int bx = 0; bx < nx; ++bx) res[by * nx + bx] = g_.Mean(by * nx + bx) - whole.At(g_.BlockX(bx), y);
-  }
-  for (int by = 0; by < ny; ++by)
-    for (int bx = 0; bx < nx; ++bx) {
-      const double* r = res + by * nx;
-      across[by * nx + bx] = r[bx] + (bx > 0 ? r[bx - 1] : 0.0) + (bx + 1 < nx ? r[bx + 1] : 0.0);
+  double* smooth = res + cells;
+  double* label = smooth + cells;
+  double* across = label + cells;
+  for (int i = 0; i < cells; ++i) res[i] = c.mean[size_t(i)] - whole.At(c.x[size_t(i)], c.y[size_t(i)]);
+  for (int cy = 0; cy < ny; ++cy)
+    for (int cx = 0; cx < nx; ++cx) {
+      const double* r = res + cy * nx;
+      across[cy * nx + cx] = r[cx] + (cx > 0 ? r[cx - 1] : 0.0) + (cx + 1 < nx ? r[cx + 1] : 0.0);
     }
-  for (int by = 0; by < ny; ++by) {
-    const int rows = 1 + (by > 0) + (by + 1 < ny);
-    for (int bx = 0; bx < nx; ++bx) {
-      const int cols = 1 + (bx > 0) + (bx + 1 < nx);
-      double s = across[by * nx + bx];
-      if (by > 0) s += across[(by - 1) * nx + bx];
-      if (by + 1 < ny) s += across[(by + 1) * nx + bx];
-      smooth[by * nx + bx] = s / (rows * cols);
+  for (int cy = 0; cy < ny; ++cy) {
+    const int rows = 1 + (cy > 0) + (cy + 1 < ny);
+    for (int cx = 0; cx < nx; ++cx) {
+      const int cols = 1 + (cx > 0) + (cx + 1 < nx);
+      double s = across[cy * nx + cx];
+      if (cy > 0) s += across[(cy - 1) * nx + cx];
+      if (cy + 1 < ny) s += across[(cy + 1) * nx + cx];
+      smooth[cy * nx + cx] = s / (rows * cols);
     }
   }
   // The smoothed background's spread: from the median absolute smoothed
-  // residual of blocks spread over the frame (the beam covers few of them).
+  // residual of cells spread over the frame (the beam covers few of them).
   std::vector<double>& spread = fit_.spread;
   spread.clear();
-  const int stride = std::max(1, blocks / 1500);
-  for (int i = 0; i < blocks; i += stride) spread.push_back(std::fabs(smooth[i]));
+  const int stride = std::max(1, cells / 1000);
+  for (int i = 0; i < cells; i += stride) spread.push_back(std::fabs(smooth[i]));
   auto mid = spread.begin() + std::ptrdiff_t(spread.size() / 2);
   std::nth_element(spread.begin(), mid, spread.end());
-  const double sigma_smooth = std::max(1.4826 * *mid, kNoiseFloor / (3.0 * g_.bs));
+  const double sigma_smooth = std::max(1.4826 * *mid, kNoiseFloor / (3.0 * c.size));
   int peak = 0;
-  for (int i = 1; i < blocks; ++i)
+  for (int i = 1; i < cells; ++i)
     if (smooth[i] > smooth[peak]) peak = i;
   if (!(smooth[peak] >= kDetectSpot * sigma_smooth)) {
     *status = IsoStatus::kNoBeam;
     return false;
   }
-  // Connected groups of blocks above the cut; the group with the most power wins.
+  // Connected groups of cells above the cut; the group with the most power wins.
   const double cut = std::max(4.0 * sigma_smooth, kSpotShare * smooth[peak]);
   std::vector<int>& stack = stack_;
   stack.clear();
-  for (int i = 0; i < blocks; ++i) label[i] = 0;
   int groups = 0, best = 0;
   double best_power = -1;
-  for (int start = 0; start < blocks; ++start) {
+  for (int start = 0; start < cells; ++start) {
     if (label[start] != 0 || !(smooth[start] > cut)) continue;
     ++groups;
     double power = 0;
@@ -806,9 +815,9 @@ bool Robust::FirstEstimate(Shape* shape, IsoStatus* status) {
     while (!stack.empty()) {
       const int i = stack.back();
       stack.pop_back();
-      power += res[i] * g_.count[i];
-      const int bx = i % nx, by = i / nx;
-      const int next[4][2] = {{bx - 1, by}, {bx + 1, by}, {bx, by - 1}, {bx, by + 1}};
+      power += res[i] * c.count[size_t(i)];
+      const int cx = i % nx, cy = i / nx;
+      const int next[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
       for (const auto& q : next) {
         if (q[0] < 0 || q[1] < 0 || q[0] >= nx || q[1] >= ny) continue;
         const int j = q[1] * nx + q[0];
@@ -821,24 +830,24 @@ bool Robust::FirstEstimate(Shape* shape, IsoStatus* status) {
     if (power > best_power) best_power = power, best = groups;
   }
   Moments m;
-  const double mx = g_.BlockX(peak % nx), my = g_.BlockY(peak / nx);
-  for (int i = 0; i < blocks; ++i) {
+  const double mx = c.x[size_t(peak)], my = c.y[size_t(peak)], inside = c.size * c.size / 12.0;
+  for (int i = 0; i < cells; ++i) {
     if (label[i] != best) continue;
-    const double v = res[i] * g_.count[i], x = g_.BlockX(i % nx) - mx, y = g_.BlockY(i / nx) - my;
+    const double v = res[i] * c.count[size_t(i)], x = c.x[size_t(i)] - mx, y = c.y[size_t(i)] - my;
     m.m00 += v;
     m.m10 += v * x;
     m.m01 += v * y;
-    m.m20 += v * (x * x + g_.bs * g_.bs / 12.0);
+    m.m20 += v * (x * x + inside);
     m.m11 += v * x * y;
-    m.m02 += v * (y * y + g_.bs * g_.bs / 12.0);
+    m.m02 += v * (y * y + inside);
   }
   const IsoStatus s = ShapeFrom(m, mx, my, shape);
   if (s != IsoStatus::kOk) {
-    // A spot of one block: as wide as a block.
+    // A spot of one cell: as wide as a cell.
     if (s == IsoStatus::kNoWidth && m.m00 > 0) {
       shape->xc = mx + m.m10 / m.m00;
       shape->yc = my + m.m01 / m.m00;
-      shape->major = shape->minor = g_.bs;
+      shape->major = shape->minor = c.size;
       shape->theta = 0;
       return true;
     }
@@ -961,11 +970,9 @@ void GroupMedians(const int* start, double* values, int groups, int least, doubl
   }
 }
 
-// Sum over the pixels x0..x1, y0..y1 of the surface p[] in X = x - ox, Y = y - oy.
-double SurfaceSum(const double* p, int x0, int x1, int y0, int y1, int ox, int oy) {
-  double px[5], py[5];
-  RangePowers(x0 - ox, x1 - ox, px);
-  RangePowers(y0 - oy, y1 - oy, py);
+// Sum over a rectangle of pixels of the surface p[] in X = x - ox, Y = y - oy,
+// from the sums of X^k along its columns (px) and of Y^k down its rows (py).
+double SurfaceSum(const double* p, const double* px, const double* py) {
   return p[0] * px[0] * py[0] + p[1] * px[1] * py[0] + p[2] * px[0] * py[1] + p[3] * px[2] * py[0] +
          p[4] * px[1] * py[1] + p[5] * px[0] * py[2];
 }
@@ -1004,6 +1011,18 @@ void Robust::RingOffsets(const Area& area, const double* p, int ox, int oy, doub
     *by1 = std::min(ny, *by0 + group) - 1;
   };
   std::vector<int>& fill = stack_;
+  // Sums of X^0..2 over each block column's pixels and of Y^0..2 over each block row's.
+  std::vector<double>& powers = sc.powers;
+  powers.resize(size_t(3 * (nx + ny)));
+  double* xp = powers.data();
+  double* yp = xp + 3 * nx;
+  for (int b = 0; b < nx + ny; ++b) {
+    double pw[5];
+    const int first = (b < nx ? b : b - nx) * bs, last = std::min(b < nx ? W : H, first + bs) - 1;
+    const int origin = b < nx ? ox : oy;
+    RangePowers(first - origin, last - origin, pw);
+    std::copy(pw, pw + 3, xp + 3 * b);
+  }
   // Block rows: one value per cell and block row it covers.
   start.assign(size_t(std::max(nx, ny) + 1), 0);
   for (int cell : cells) {
@@ -1017,13 +1036,14 @@ void Robust::RingOffsets(const Area& area, const double* p, int ox, int oy, doub
   for (int cell : cells) {
     int bx0, bx1, by0, by1;
     blocks(cell, &bx0, &bx1, &by0, &by1);
-    const int x0 = bx0 * bs, x1 = std::min(W, (bx1 + 1) * bs) - 1;
+    double px[3] = {};
+    for (int bx = bx0; bx <= bx1; ++bx)
+      for (int k = 0; k < 3; ++k) px[k] += xp[3 * bx + k];
     for (int by = by0; by <= by1; ++by) {
-      const int y0 = by * bs, y1 = std::min(H, y0 + bs) - 1;
       int64_t sum = 0, n = 0;
       for (int bx = bx0; bx <= bx1; ++bx) sum += g_.sum[by * nx + bx], n += g_.count[by * nx + bx];
       values[size_t(fill[size_t(by)]++)] =
-          (double(sum) + double(kLevelOffset) * double(n) - SurfaceSum(p, x0, x1, y0, y1, ox, oy)) / double(n);
+          (double(sum) + double(kLevelOffset) * double(n) - SurfaceSum(p, px, yp + 3 * by)) / double(n);
     }
   }
   GroupMedians(start.data(), values.data(), ny, kProfileCells, row_off);
@@ -1047,9 +1067,10 @@ void Robust::RingOffsets(const Area& area, const double* p, int ox, int oy, doub
   for (int cell : cells) {
     int bx0, bx1, by0, by1;
     blocks(cell, &bx0, &bx1, &by0, &by1);
-    const int y0 = by0 * bs, y1 = std::min(H, (by1 + 1) * bs) - 1;
+    double py[3] = {};
+    for (int by = by0; by <= by1; ++by)
+      for (int k = 0; k < 3; ++k) py[k] += yp[3 * by + k];
     for (int bx = bx0; bx <= bx1; ++bx) {
-      const int x0 = bx * bs, x1 = std::min(W, x0 + bs) - 1;
       double sum = 0, n = 0, rows = 0;
       for (int by = by0; by <= by1; ++by) {
         const int b = by * nx + bx;
@@ -1057,8 +1078,7 @@ void Robust::RingOffsets(const Area& area, const double* p, int ox, int oy, doub
         n += g_.count[b];
         rows += row_off[by] * g_.count[b];
       }
-      values[size_t(fill[size_t(bx)]++)] =
-          (sum + double(kLevelOffset) * n - SurfaceSum(p, x0, x1, y0, y1, ox, oy) - rows) / n;
+      values[size_t(fill[size_t(bx)]++)] = (sum + double(kLevelOffset) * n - SurfaceSum(p, xp + 3 * bx, py) - rows) / n;
     }
   }
   GroupMedians(start.data(), values.data(), nx, kProfileCells, col_off);
@@ -1191,8 +1211,9 @@ IsoResult Robust::Run() {
   EstimateNoise();
   r.saturatedPercent = 100.0 * double(saturated_) / (double(f_.width) * double(f_.height));
   r.noise = noise_;
+  MakeCells(true);
   r.hotPixels = RemoveHotPixels();
-  MakeCells();
+  MakeCells(false);
   Shape shape;
   IsoStatus status = IsoStatus::kOk;
   if (!FirstEstimate(&shape, &status)) {
