@@ -120,10 +120,31 @@ inline bool Saturated(uint32_t p) {
 // and its saturated pixels. With SSE2 and blocks of 8 or 16 pixels, the
 // blocks' sums and tops gather in `lanes` (per block column eight 32-bit
 // words: four partial sums, then eight 16-bit tops) until FoldLanes.
-void RowLevels(const uint32_t* px, const uint8_t* table, int width, int bs, int16_t* out, int32_t* block_sum,
-               int16_t* block_top, int32_t* lanes, int64_t* saturated) {
+void RowLevels(const uint32_t* px, const uint8_t* table, const int32_t* weighed, int width, int bs, int16_t* out,
+               int32_t* block_sum, int16_t* block_top, int32_t* lanes, int64_t* saturated) {
   int x = 0;
 #if ROBUST_SSE2
+  if (table && lanes) {
+    // Through the correction table: each level from three looked-up weights,
+    // then the lanes as below.
+    const __m128i ones = _mm_set1_epi16(1);
+    __m128i top = _mm_setzero_si128();
+    const int shift = bs == 16 ? 4 : 3;
+    for (; x + 8 <= width; x += 8) {
+      for (int k = 0; k < 8; ++k) {
+        const uint32_t p = px[x + k];
+        out[x + k] = int16_t(weighed[(p >> 16) & 0xFF] + weighed[256 + ((p >> 8) & 0xFF)] + weighed[512 + (p & 0xFF)]);
+      }
+      top = _mm_max_epu8(top, _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x + 4))));
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+      __m128i* lane = reinterpret_cast<__m128i*>(lanes + 8 * (x >> shift));
+      _mm_storeu_si128(lane, _mm_add_epi32(_mm_loadu_si128(lane), _mm_madd_epi16(s, ones)));
+      _mm_storeu_si128(lane + 1, _mm_max_epi16(_mm_loadu_si128(lane + 1), s));
+    }
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(top, _mm_set1_epi8(-1))) & 0x7777) != 0)
+      for (int k = 0; k < x; ++k) *saturated += Saturated(px[k]);
+  }
   if (!table && lanes) {
     const __m128i offset = _mm_set1_epi32(kLevelOffset), ones = _mm_set1_epi16(1);
     // The highest byte of each place; the unused fourth byte is left out at the end.
@@ -145,7 +166,7 @@ void RowLevels(const uint32_t* px, const uint8_t* table, int width, int bs, int1
       for (int k = 0; k < x; ++k) *saturated += Saturated(px[k]);
   }
 #else
-  (void)lanes;
+  (void)lanes, (void)weighed;
 #endif
   for (; x < width; ++x) {
     const int16_t s = int16_t(int(PixelWeightedSum(px[x], table)) - kLevelOffset);
@@ -581,7 +602,7 @@ void Robust::MakeLevels() {
   // Whole blocks of 8 or 16 pixels gather in SSE2 lanes, a row of blocks at a time.
   int32_t* lanes = nullptr;
 #if ROBUST_SSE2
-  if (!f_.table && (g_.bs == 8 || g_.bs == 16) && BeamSimdLevel() >= 1) {
+  if ((g_.bs == 8 || g_.bs == 16) && BeamSimdLevel() >= 1) {
     w_->column_work.assign(size_t(8 * g_.nx), 0);
     lanes = w_->column_work.data();
     for (int b = 0; b < g_.nx; ++b) {
@@ -591,11 +612,20 @@ void Robust::MakeLevels() {
     }
   }
 #endif
+  // Through a correction table, each channel's weighted level, less the
+  // offset in the red channel's: one look-up each.
+  int32_t weighed[768];
+  if (f_.table)
+    for (int v = 0; v < 256; ++v) {
+      weighed[v] = 77 * int32_t(f_.table[v]) - kLevelOffset;
+      weighed[256 + v] = 149 * int32_t(f_.table[v]);
+      weighed[512 + v] = 29 * int32_t(f_.table[v]);
+    }
   for (int y = 0; y < H; ++y) {
     int32_t* sums = g_.sum + size_t(y / g_.bs) * size_t(g_.nx);
     int16_t* tops = g_.top + size_t(y / g_.bs) * size_t(g_.nx);
-    RowLevels(f_.pixels + size_t(y) * size_t(f_.stride), f_.table, W, g_.bs, w_->levels.data() + size_t(y) * size_t(W),
-              sums, tops, lanes, &saturated_);
+    RowLevels(f_.pixels + size_t(y) * size_t(f_.stride), f_.table, weighed, W, g_.bs,
+              w_->levels.data() + size_t(y) * size_t(W), sums, tops, lanes, &saturated_);
     if (lanes && (y % g_.bs == g_.bs - 1 || y == H - 1)) FoldLanes(lanes, g_.nx, sums, tops);
   }
 }

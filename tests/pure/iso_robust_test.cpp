@@ -3,6 +3,7 @@
 // shot noise, hot pixels, a faint ghost and a bright background; frames with
 // no beam and a beam at the frame's edge; its statuses on frames it cannot
 // read; and the choice of method by name.
+#include "app/pure/beam_analysis.h"
 #include "app/pure/iso_analysis.h"
 
 #include <gtest/gtest.h>
@@ -391,6 +392,33 @@ TEST(IsoRobust, AnalyseByGivesTheMethodsOwnResult) {
     const IsoResult robust = IsoAnalyseRobust(f, &w1);
     ExpectIdentical(robust, IsoAnalyseBy(IsoMethod::kRobust, f, &w2), c.name + ", robust");
     EXPECT_EQ(IsoMethod::kRobust, robust.method) << c.name;
+  }
+}
+
+// The instruction sets sum the same exact integers: every level gives the
+// same readings, with and without the correction table, on frames of any width.
+TEST(IsoRobust, EveryInstructionSetReadsAlike) {
+  uint8_t table[256];
+  BuildGcTable(2.2, table);
+  const int best = BeamSimdLevel();
+  for (size_t i : {size_t(0), size_t(3), size_t(7), size_t(9), size_t(12)}) {
+    Synthetic s = Make(kKinds[i], int(i), 5);
+    for (const uint8_t* t : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(table)}) {
+      IsoFrame f = FrameOf(s.pixels, s.width, s.height);
+      f.table = t;
+      IsoWorkspace w;
+      BeamLimitSimdLevel(0);
+      const IsoResult plain = IsoAnalyseRobust(f, &w);
+      BeamLimitSimdLevel(best);
+      ExpectIdentical(plain, IsoAnalyseRobust(f, &w), std::string(kKinds[i].name) + (t ? ", table" : ""));
+      // A width that is no multiple of the blocks or of the SIMD groups.
+      IsoFrame narrow = f;
+      narrow.width = f.width - 13;
+      BeamLimitSimdLevel(0);
+      const IsoResult plain_narrow = IsoAnalyseRobust(narrow, &w);
+      BeamLimitSimdLevel(best);
+      ExpectIdentical(plain_narrow, IsoAnalyseRobust(narrow, &w), std::string(kKinds[i].name) + ", narrow");
+    }
   }
 }
 
