@@ -1053,16 +1053,21 @@ void Robust::RingOffsets(const Area& area, const double* p, int ox, int oy, doub
     RangePowers(first - origin, last - origin, pw);
     std::copy(pw, pw + 3, xp + 3 * b);
   }
+  // Room for one value per cell and block row (or column) it covers: each
+  // group's values from start[g], filled at fill[g].
+  auto make_room = [&](bool along_rows, int groups) {
+    start.assign(size_t(groups + 1), 0);
+    for (int cell : cells) {
+      int bx0, bx1, by0, by1;
+      blocks(cell, &bx0, &bx1, &by0, &by1);
+      for (int g = along_rows ? by0 : bx0; g <= (along_rows ? by1 : bx1); ++g) ++start[size_t(g) + 1];
+    }
+    for (int g = 0; g < groups; ++g) start[size_t(g) + 1] += start[size_t(g)];
+    values.resize(size_t(start[size_t(groups)]) + 1);
+    fill.assign(start.begin(), start.begin() + groups);
+  };
   // Block rows: one value per cell and block row it covers.
-  start.assign(size_t(std::max(nx, ny) + 1), 0);
-  for (int cell : cells) {
-    int bx0, bx1, by0, by1;
-    blocks(cell, &bx0, &bx1, &by0, &by1);
-    for (int by = by0; by <= by1; ++by) ++start[size_t(by) + 1];
-  }
-  for (int by = 0; by < ny; ++by) start[size_t(by) + 1] += start[size_t(by)];
-  values.resize(size_t(start[size_t(ny)]) + 1);
-  fill.assign(start.begin(), start.begin() + ny);
+  make_room(true, ny);
   for (int cell : cells) {
     int bx0, bx1, by0, by1;
     blocks(cell, &bx0, &bx1, &by0, &by1);
@@ -1085,15 +1090,7 @@ void Robust::RingOffsets(const Area& area, const double* p, int ox, int oy, doub
     if (xa + c.size > ax0 && xa <= ax1) cells[above++] = cell;
   }
   cells.resize(above);
-  start.assign(size_t(nx + 1), 0);
-  for (int cell : cells) {
-    int bx0, bx1, by0, by1;
-    blocks(cell, &bx0, &bx1, &by0, &by1);
-    for (int bx = bx0; bx <= bx1; ++bx) ++start[size_t(bx) + 1];
-  }
-  for (int bx = 0; bx < nx; ++bx) start[size_t(bx) + 1] += start[size_t(bx)];
-  values.resize(size_t(start[size_t(nx)]) + 1);
-  fill.assign(start.begin(), start.begin() + nx);
+  make_room(false, nx);
   for (int cell : cells) {
     int bx0, bx1, by0, by1;
     blocks(cell, &bx0, &bx1, &by0, &by1);

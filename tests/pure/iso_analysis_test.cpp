@@ -4,6 +4,7 @@
 // camera images beside the project.
 #include "app/pure/iso_analysis.h"
 #include "app/pure/iso_private.h"
+#include "tests/support/iso_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-uint32_t Grey(int v) { return uint32_t(v) * 0x010101u; }
 
 struct Beam {
   double x, y;          // centre
@@ -26,17 +26,6 @@ struct Beam {
   double noise = 0;     // standard deviation of Gaussian noise, grey levels
 };
 
-// xorshift32 and Box-Muller: the same noise on every build.
-struct Noise {
-  uint32_t state = 2463534242u;
-  double Uniform() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return (state + 0.5) / 4294967296.0;
-  }
-  double Normal() { return std::sqrt(-2.0 * std::log(Uniform())) * std::cos(2.0 * kPi * Uniform()); }
-};
 
 // A grey frame of width x height (rows `stride` words apart), values rounded
 // to whole levels and clipped to 0..255.
@@ -58,28 +47,8 @@ std::vector<uint32_t> GaussianFrame(const Beam& b, int width, int height, int st
   return f;
 }
 
-IsoFrame FrameOf(const std::vector<uint32_t>& pixels, int width, int height, int stride = 0,
-                 const uint8_t* table = nullptr) {
-  IsoFrame f;
-  f.pixels = pixels.data();
-  f.width = width;
-  f.height = height;
-  f.stride = stride ? stride : width;
-  f.table = table;
-  return f;
-}
 
-// Angles that differ by 180 degrees are the same axis.
-double AngleApart(double a, double b) {
-  double d = std::fmod(std::fabs(a - b), 180.0);
-  return d > 90 ? 180 - d : d;
-}
 
-bool Finite(const IsoResult& r) {
-  for (double v : {r.xc, r.yc, r.major, r.minor, r.angle, r.ellipticity, r.background, r.noise, r.saturatedPercent})
-    if (!std::isfinite(v)) return false;
-  return true;
-}
 
 // Fast and plain must agree: the same status and passes, numbers within 1e-9 relative.
 void ExpectSame(const IsoResult& a, const IsoResult& b, const std::string& what) {

@@ -2,6 +2,7 @@
 // sampled Gaussians and against data it must refuse, and the renderer's
 // overlays where a known result puts them, on frames of every shape.
 #include "app/pure/iso_plot.h"
+#include "tests/support/iso_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,6 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-// xorshift32 and Box-Muller: the same noise on every build.
-struct Noise {
-  uint32_t state = 2463534242u;
-  double Uniform() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return (state + 0.5) / 4294967296.0;
-  }
-  double Normal() { return std::sqrt(-2.0 * std::log(Uniform())) * std::cos(2.0 * kPi * Uniform()); }
-};
 
 struct FitCase {
   const char* name;
@@ -116,8 +106,6 @@ TEST(FitGaussianProfile, NonGaussianBeamsGiveAFiniteFitOrNone) {
 }
 
 // ---- the picture --------------------------------------------------------------
-
-uint32_t Grey(int v) { return uint32_t(v) * 0x010101u; }
 
 // An elliptical Gaussian of D4-sigma diameters d1 x d2 whose major axis lies
 // `angle` degrees counter-clockwise from +x as seen (rows run down), on 10.

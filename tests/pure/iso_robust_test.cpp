@@ -5,6 +5,7 @@
 // read; and the choice of method by name.
 #include "app/pure/beam_analysis.h"
 #include "app/pure/iso_analysis.h"
+#include "tests/support/iso_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-uint32_t Grey(int v) { return uint32_t(v) * 0x010101u; }
 
 // splitmix64 and Marsaglia's polar method: the same frames on every build from a seed.
 struct Random {
@@ -186,26 +186,8 @@ Synthetic Make(const Kind& k, int kind_index, uint32_t seed) {
   return s;
 }
 
-IsoFrame FrameOf(const std::vector<uint32_t>& pixels, int width, int height) {
-  IsoFrame f;
-  f.pixels = pixels.data();
-  f.width = width;
-  f.height = height;
-  f.stride = width;
-  return f;
-}
 
-// Angles that differ by 180 degrees are the same axis.
-double AngleApart(double a, double b) {
-  double d = std::fmod(std::fabs(a - b), 180.0);
-  return d > 90 ? 180 - d : d;
-}
 
-bool Finite(const IsoResult& r) {
-  for (double v : {r.xc, r.yc, r.major, r.minor, r.angle, r.ellipticity, r.background, r.noise})
-    if (!std::isfinite(v)) return false;
-  return true;
-}
 
 // Below this ellipticity the axes' direction is asked for.
 constexpr double kTurnedBelow = 0.87;
