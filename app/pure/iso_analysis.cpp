@@ -162,7 +162,12 @@ Shape ShapeOf(const MomentSums& s, double background) {
     shape.status = IsoStatus::kNegativeMoments;
     return shape;
   }
-  if (minor2 < 0) minor2 = 0;
+  // A beam with no width across it (a one-pixel line, a picture one pixel
+  // high) has no ellipse: a zero diameter is never a reading.
+  if (minor2 <= tiny) {
+    shape.status = IsoStatus::kNoWidth;
+    return shape;
+  }
   const double k = 2.0 * std::sqrt(2.0);
   shape.status = IsoStatus::kOk;
   shape.xc = x;

@@ -155,7 +155,7 @@ TEST(IsoAnalysis, DegenerateFramesGiveAStatus) {
       {"one bright pixel", 640, 480, one_bright, IsoStatus::kNoWidth, 0},
       {"1 x 1", 1, 1, std::vector<uint32_t>(1, Grey(90)), IsoStatus::kNoBeam, 0},
       {"1 x 1 saturated red", 1, 1, std::vector<uint32_t>(1, 0x00FF0000u), IsoStatus::kNoBeam, 100},
-      {"a line", 64, 48, bright_line, IsoStatus::kOk, 0},
+      {"a line", 64, 48, bright_line, IsoStatus::kNoWidth, 0},
   };
   for (const Case& c : cases) {
     IsoWorkspace work;
@@ -166,14 +166,20 @@ TEST(IsoAnalysis, DegenerateFramesGiveAStatus) {
     EXPECT_EQ(c.saturated, r.saturatedPercent) << c.name;
     ExpectSame(r, IsoAnalyseReference(f), c.name);
   }
-  // The line: all of it on row 20, no width across it.
-  IsoWorkspace work;
-  const IsoResult line = IsoAnalyse(FrameOf(bright_line, 64, 48), &work);
-  EXPECT_EQ(20.0, line.yc);
-  EXPECT_EQ(0.0, line.minor);
-  EXPECT_EQ(0.0, line.ellipticity);
-  EXPECT_NEAR(0.0, line.angle, 1e-9);
-  EXPECT_NEAR(4 * std::sqrt((64.0 * 64 - 1) / 12), line.major, 1e-6) << "D4-sigma of a uniform run of 64";
+}
+
+// A picture one pixel thin reads alike whichever way it lies, by either
+// method, and a zero diameter is never a reading: no width.
+TEST(IsoAnalysis, AOnePixelThinPictureHasNoWidthEitherWay) {
+  std::vector<uint32_t> line(640);
+  for (int i = 0; i < 640; ++i) line[size_t(i)] = Grey(int(10 + 200 * std::exp(-2.0 * (i - 320) * (i - 320) / 3600.0)));
+  for (IsoMethod method : {IsoMethod::kStrict, IsoMethod::kRobust})
+    for (bool upright : {false, true}) {
+      IsoWorkspace work;
+      const IsoResult r = IsoAnalyseBy(method, FrameOf(line, upright ? 1 : 640, upright ? 640 : 1), &work);
+      EXPECT_EQ(IsoStatus::kNoWidth, r.status)
+          << IsoMethodText(method) << (upright ? ", 1 x 640: " : ", 640 x 1: ") << IsoStatusText(r.status);
+    }
 }
 
 TEST(IsoAnalysis, FramesItCannotTake) {
