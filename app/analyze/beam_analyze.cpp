@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -47,15 +49,23 @@ int Usage(const char* problem) {
   return 2;
 }
 
-// The argument as the ANSI text the CSV carries.
-std::string Narrow(const wchar_t* text) {
-  int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+// Text in a code page: the CSV's names in UTF-8 (every name as given, as
+// scripts and spreadsheets read it), messages on the console in its ANSI one.
+std::string InCodePage(UINT page, const wchar_t* text) {
+  int n = WideCharToMultiByte(page, 0, text, -1, nullptr, 0, nullptr, nullptr);
   if (n <= 0) return std::string();
   std::string out(size_t(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, -1, &out[0], n, nullptr, nullptr);
+  WideCharToMultiByte(page, 0, text, -1, &out[0], n, nullptr, nullptr);
   out.resize(size_t(n) - 1);
   return out;
 }
+std::string Utf8(const wchar_t* text) { return InCodePage(CP_UTF8, text); }
+std::string Narrow(const wchar_t* text) { return InCodePage(CP_ACP, text); }
+
+// The most pixels a picture may have: what the analysis sums exactly, and in
+// a 32-bit process what its address space holds with the decoder's copies
+// (about 16 bytes a pixel at the peak).
+constexpr uint64_t kAnalyzeMaxPixels = sizeof(void*) >= 8 ? uint64_t(kIsoMaxPixels) : uint64_t(1) << 25;
 
 struct Picture {
   const char* failure = nullptr;   // null when the pixels are there
@@ -75,8 +85,10 @@ Picture Load(const wchar_t* path) {
     return p;
   }
   Gdiplus::Bitmap bitmap(path);
-  if (bitmap.GetLastStatus() != Gdiplus::Ok) {
-    p.failure = "not an image";
+  const Gdiplus::Status opened = bitmap.GetLastStatus();
+  if (opened != Gdiplus::Ok) {
+    // Out of memory is a picture too large for this process, not a bad file.
+    p.failure = opened == Gdiplus::OutOfMemory ? "frame too large" : "not an image";
     return p;
   }
   const UINT width = bitmap.GetWidth(), height = bitmap.GetHeight();
@@ -84,36 +96,42 @@ Picture Load(const wchar_t* path) {
     p.failure = "empty frame";
     return p;
   }
-  if (width > UINT(kIsoMaxSide) || height > UINT(kIsoMaxSide) || uint64_t(width) * height > uint64_t(kIsoMaxPixels)) {
+  if (width > UINT(kIsoMaxSide) || height > UINT(kIsoMaxSide) || uint64_t(width) * height > kAnalyzeMaxPixels) {
+    p.failure = "frame too large";
+    return p;
+  }
+  // The decoder writes the pixels straight into the picture's own buffer.
+  try {
+    p.pixels.resize(size_t(width) * height);
+  } catch (const std::bad_alloc&) {
     p.failure = "frame too large";
     return p;
   }
   Gdiplus::BitmapData data;
+  data.Width = width;
+  data.Height = height;
+  data.Stride = INT(width * 4);
+  data.PixelFormat = PixelFormat32bppRGB;
+  data.Scan0 = p.pixels.data();
+  data.Reserved = 0;
   Gdiplus::Rect all(0, 0, INT(width), INT(height));
-  if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppRGB, &data) != Gdiplus::Ok) {
-    p.failure = "not an image";
+  const Gdiplus::Status locked = bitmap.LockBits(
+      &all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppRGB, &data);
+  if (locked != Gdiplus::Ok) {
+    p.failure = locked == Gdiplus::OutOfMemory ? "frame too large" : "not an image";
+    std::vector<uint32_t>().swap(p.pixels);
     return p;
   }
+  bitmap.UnlockBits(&data);
+  for (uint32_t& word : p.pixels) word &= 0x00FFFFFFu;
   p.width = int(width);
   p.height = int(height);
-  p.pixels.resize(size_t(width) * height);
-  for (UINT y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride);
-    for (UINT x = 0; x < width; ++x) p.pixels[size_t(y) * width + x] = row[x] & 0x00FFFFFFu;
-  }
-  bitmap.UnlockBits(&data);
   return p;
 }
 
-// The exponent of --gc: a whole number text within the button's bounds.
+// The exponent of --gc, within the button's bounds, read as every option's number.
 bool ParseExponent(const wchar_t* text, double* gc) {
-  if (!text || !*text) return false;
-  wchar_t* end = nullptr;
-  const double v = std::wcstod(text, &end);
-  if (!end || *end != 0) return false;
-  if (!(v >= kMinExponent && v <= kMaxExponent)) return false;
-  *gc = v;
-  return true;
+  return ParseOptionNumber(text, kMinExponent, false, kMaxExponent, gc);
 }
 
 // The picture's path for `file` in folder `dir`: DIR\NAME_iso.png, NAME the
@@ -144,6 +162,37 @@ bool MakeFolder(const std::wstring& dir) {
     if (!MakeFolder(dir.substr(0, cut))) return false;
   }
   return CreateDirectoryW(dir.c_str(), nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+// One file: its CSV line and, with a folder, its picture. False when it could
+// not be analysed or its picture not written. *written goes false when the
+// line did not reach standard output.
+bool AnalyseFile(const wchar_t* file, const std::string& name, IsoMethod method, const uint8_t* table,
+                 const double* gc_column, const double* um_columns, const wchar_t* plot_dir,
+                 std::vector<std::wstring>* plots, IsoWorkspace* work, bool* written) {
+  Picture p = Load(file);
+  if (p.failure) {
+    *written &= std::printf("%s\n", AnalysisCsvFailure(name, p.failure, method, gc_column, um_columns).c_str()) >= 0;
+    return false;
+  }
+  const FrameReadings readings = MeasureFrameReadings(p.pixels.data(), p.width, p.height, p.width, table);
+  IsoFrame frame;
+  frame.pixels = p.pixels.data();
+  frame.width = p.width;
+  frame.height = p.height;
+  frame.stride = p.width;
+  frame.table = table;
+  const IsoResult iso = IsoAnalyseBy(method, frame, work);
+  *written &=
+      std::printf("%s\n", AnalysisCsvLine(name, p.width, p.height, readings, iso, gc_column, um_columns).c_str()) >= 0;
+  if (!plot_dir) return true;
+  const std::wstring path = PlotPath(plot_dir, file, plots);
+  const IsoPlot picture = RenderIsoPlot(frame, iso, name.c_str());
+  if (WriteIsoPlotPng(path.c_str(), picture) != 0) {
+    std::fprintf(stderr, "beam-analyze: cannot write %s\n", Narrow(path.c_str()).c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -215,38 +264,29 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "beam-analyze: the imaging library (GDI+) did not start\n");
     return 1;
   }
-  std::printf("%s\n", AnalysisCsvHeader(with_gc, with_um).c_str());
+  bool written = std::printf("%s\n", AnalysisCsvHeader(with_gc, with_um).c_str()) >= 0;
   int failed = 0;
-  IsoWorkspace work;
+  std::unique_ptr<IsoWorkspace> work(new IsoWorkspace);
   for (const wchar_t* file : files) {
-    const std::string name = Narrow(file);
-    Picture p = Load(file);
-    if (p.failure) {
-      std::printf("%s\n", AnalysisCsvFailure(name, p.failure, method, gc_column, um_columns).c_str());
-      ++failed;
-      continue;
-    }
-    const uint8_t* t = with_gc ? table : nullptr;
-    const FrameReadings readings = MeasureFrameReadings(p.pixels.data(), p.width, p.height, p.width, t);
-    IsoFrame frame;
-    frame.pixels = p.pixels.data();
-    frame.width = p.width;
-    frame.height = p.height;
-    frame.stride = p.width;
-    frame.table = t;
-    const IsoResult iso = IsoAnalyseBy(method, frame, &work);
-    std::printf("%s\n", AnalysisCsvLine(name, p.width, p.height, readings, iso, gc_column, um_columns).c_str());
-    std::fflush(stdout);
-    if (plot_dir) {
-      const std::wstring path = PlotPath(plot_dir, file, &plots);
-      const IsoPlot picture = RenderIsoPlot(frame, iso, name.c_str());
-      if (WriteIsoPlotPng(path.c_str(), picture) != 0) {
-        std::fprintf(stderr, "beam-analyze: cannot write %s\n", Narrow(path.c_str()).c_str());
+    const std::string name = Utf8(file);
+    // A picture this process cannot hold is that file's row, not the end of the run.
+    try {
+      if (!AnalyseFile(file, name, method, with_gc ? table : nullptr, gc_column, um_columns, plot_dir, &plots,
+                       work.get(), &written))
         ++failed;
-      }
+    } catch (const std::bad_alloc&) {
+      work.reset(new IsoWorkspace);   // what a larger picture left in it goes
+      written &= std::printf("%s\n", AnalysisCsvFailure(name, "frame too large", method, gc_column, um_columns).c_str()) >= 0;
+      ++failed;
     }
+    written &= std::fflush(stdout) == 0;
   }
   Gdiplus::GdiplusShutdown(token);
-  std::fflush(stdout);
+  // Readings that did not reach their file are lost: say so.
+  if (!written || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "beam-analyze: cannot write the readings to standard output\n");
+    return 1;
+  }
   return failed ? 1 : 0;
 }
+

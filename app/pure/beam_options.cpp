@@ -53,7 +53,7 @@ bool SkipLibraryOption(const std::vector<std::wstring>& args, size_t* i) {
 
 }  // namespace
 
-bool ParsePixelSize(const wchar_t* text, double* micrometres) {
+bool ParseOptionNumber(const wchar_t* text, double lowest, bool lowest_open, double highest, double* value) {
   if (!text || !*text) return false;
   // Plain decimals only: no blanks, signs other than the exponent's, hex or words.
   for (const wchar_t* c = text; *c; ++c) {
@@ -63,9 +63,14 @@ bool ParsePixelSize(const wchar_t* text, double* micrometres) {
   }
   wchar_t* end = nullptr;
   const double v = std::wcstod(text, &end);
-  if (!end || *end || !std::isfinite(v) || !(v > 0) || v > kMaxPixelSizeUm) return false;
-  *micrometres = v;
+  if (!end || *end || !std::isfinite(v) || v > highest) return false;
+  if (lowest_open ? !(v > lowest) : !(v >= lowest)) return false;
+  *value = v;
   return true;
+}
+
+bool ParsePixelSize(const wchar_t* text, double* micrometres) {
+  return ParseOptionNumber(text, 0.0, true, kMaxPixelSizeUm, micrometres);
 }
 
 bool ParseIsoMethod(const wchar_t* text, IsoMethod* method) {

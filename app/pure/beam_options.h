@@ -24,8 +24,13 @@ struct BeamOptions {
 // Largest pixel pitch taken, in micrometres.
 constexpr double kMaxPixelSizeUm = 1.0e6;
 
-// A pixel pitch: a plain decimal number (digits, a point, an exponent) above 0
-// and at most kMaxPixelSizeUm. False for anything else.
+// The one reader of every number an option takes: a plain decimal number
+// (digits, a point, an exponent; no blanks, signs but the exponent's, hex or
+// words) from lowest to highest; with lowest_open, above lowest rather than
+// at or above it. False for anything else.
+bool ParseOptionNumber(const wchar_t* text, double lowest, bool lowest_open, double highest, double* value);
+
+// A pixel pitch: a number above 0 and at most kMaxPixelSizeUm.
 bool ParsePixelSize(const wchar_t* text, double* micrometres);
 
 // An analysis method's name: exactly "robust" or "strict". False for anything else.

@@ -49,6 +49,7 @@ def test_usage_errors(exe):
     for args in [(), ("--gc",), ("--gc", "0.01", "a.bmp"), ("--gc", "two", "a.bmp"), ("--bogus", "a.bmp"),
                  ("--pixel-size", "0", "a.bmp"), ("--pixel-size", "-5.2", "a.bmp"), ("--pixel-size=abc", "a.bmp"),
                  ("a.bmp", "--pixel-size"), ("--method", "fast", "a.bmp"), ("--method=Strict", "a.bmp"),
+                 ("--gc=0x1", "a.bmp"), ("--gc", " 1", "a.bmp"), ("--gc=1 ", "a.bmp"),
                  ("a.bmp", "--method")]:
         code, out, err = analyze(exe, *args)
         expect(code == 2, f"exit code {code} for {args}")
@@ -144,6 +145,57 @@ def test_plot_writes_a_picture_per_file(exe):
     expect(code == 2 and "usage: beam-analyze" in err, f"exit code {code}, {err!r}")
 
 
+def write_flat_png(name, width, height, level):
+    """A grey PNG of one level, written row by row (a large one stays small)."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    packer = zlib.compressobj(9)
+    row = b"\x00" + bytes([level]) * width
+    data = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+    with open(name, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
+                chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def test_a_picture_too_large_is_its_own_row(exe):
+    # 10000 x 10000 is within the analysis's limit but beyond what a 32-bit
+    # process holds with the decoder's copies: that file's row says so and the
+    # files after it are read.
+    write_spot_bmp("spot.bmp")
+    write_flat_png("flat10000.png", 10000, 10000, 10)
+    code, out, err = analyze(exe, "spot.bmp", "flat10000.png", "spot.bmp", cwd=os.getcwd())
+    statuses = [r["status"] for r in rows(out)]
+    expect(code == 1, f"exit code {code}: {err}")
+    expect(statuses[0] == "ok" and statuses[2] == "ok" and len(statuses) == 3, f"{out}")
+    expect(statuses[1] in ("frame too large", "no beam"), f"the large picture: {out[2]}")
+    if statuses[1] == "no beam":
+        print("  (a 64-bit process reads the 10000 x 10000 picture)")
+
+
+def test_names_are_utf8_as_given(exe):
+    write_spot_bmp("spot.bmp")
+    names = ["\u6d4b\u8bd5.bmp", "\u00e9t\u00e9.bmp", "k\u00fchl.bmp"]
+    for n in names:
+        shutil.copyfile("spot.bmp", n)
+    r = subprocess.run([WINE, analyzer(exe), *names], capture_output=True, timeout=120, cwd=os.getcwd())
+    expect(r.returncode == 0, f"exit code {r.returncode}: {r.stderr!r}")
+    got = [line.split(b",")[0].decode("utf-8") for line in r.stdout.splitlines()[1:]]
+    expect(got == names, f"names {got}")
+
+
+def test_output_that_cannot_be_written_is_an_error(exe):
+    write_spot_bmp("spot.bmp")
+    with open("/dev/full", "w") as full:
+        r = subprocess.run([WINE, analyzer(exe), "spot.bmp"], stdout=full, stderr=subprocess.PIPE, text=True,
+                           timeout=120, cwd=os.getcwd())
+    expect(r.returncode == 1, f"exit code {r.returncode} writing to a full disk")
+    expect("cannot write the readings" in r.stderr, f"{r.stderr!r}")
+
+
 def test_real_camera_images(exe):
     if not os.path.isdir(BEAMS):
         print(f"  skipped: {BEAMS} is not there (it sits beside the project in our checkouts)")
@@ -223,5 +275,6 @@ def test_saved_frame_reproduced(exe):
 
 if __name__ == "__main__":
     main([test_files_it_cannot_read, test_usage_errors, test_pixel_size_adds_micrometres,
-          test_method_strict_is_the_bare_procedure, test_plot_writes_a_picture_per_file, test_real_camera_images,
-          test_saved_frame_reproduced])
+          test_method_strict_is_the_bare_procedure, test_plot_writes_a_picture_per_file,
+          test_a_picture_too_large_is_its_own_row, test_names_are_utf8_as_given,
+          test_output_that_cannot_be_written_is_an_error, test_real_camera_images, test_saved_frame_reproduced])

@@ -101,3 +101,26 @@ TEST(BeamOptions, PixelSizeBounds) {
   EXPECT_FALSE(ParsePixelSize(L"+5", &um));
   EXPECT_DOUBLE_EQ(7, um) << "a refused value leaves the old one";
 }
+
+// Every option's number is read alike: a plain decimal within its bounds,
+// never hex, blanks, signs or words (the exponent of beam-analyze's --gc too).
+TEST(BeamOptions, OneNumberReaderForEveryOption) {
+  struct {
+    const wchar_t* text;
+    bool taken;
+    double value;
+  } cases[] = {
+      {L"1", true, 1},       {L"0.05", true, 0.05}, {L"20", true, 20},    {L"2.2", true, 2.2},   {L"22e-1", true, 2.2},
+      {L"0x1", false, 0},    {L" 1", false, 0},     {L"1 ", false, 0},    {L"+1", false, 0},     {L"-1", false, 0},
+      {L"0.04", false, 0},   {L"20.5", false, 0},   {L"inf", false, 0},   {L"nan", false, 0},    {L"1,5", false, 0},
+      {L"", false, 0},       {L"e1", false, 0},     {L"1e", false, 0},    {L"\u0661", false, 0},
+  };
+  for (const auto& c : cases) {
+    double v = -1;
+    EXPECT_EQ(c.taken, ParseOptionNumber(c.text, 0.05, false, 20, &v)) << "\"" << c.text << "\"";
+    EXPECT_DOUBLE_EQ(c.taken ? c.value : -1, v) << c.text;
+  }
+  double v = 0;
+  EXPECT_TRUE(ParseOptionNumber(L"0", 0, false, 1, &v)) << "a closed lower bound takes it";
+  EXPECT_FALSE(ParseOptionNumber(L"0", 0, true, 1, &v)) << "an open one does not";
+}
