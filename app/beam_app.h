@@ -86,5 +86,7 @@ void LiveReadingsAnalyse(LiveReadings* live, const BeamRun& run, const vgr_Frame
 void LiveReadingsShow(LiveReadings* live, const BeamRun& run, const vgr_FrameView& frame);
 // A pass without a frame: flushes the log when due.
 void LiveReadingsQuiet(LiveReadings* live);
+// The readings log is being written.
+bool LiveReadingsLogging(const LiveReadings& live);
 // At Stop: flushes and closes the log.
 void LiveReadingsStop(LiveReadings* live);

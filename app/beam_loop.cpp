@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <memory>
+#include <vector>
 
 int beam_test_frame_limit = 0;
 void (*beam_test_observer)(const BeamRun& state, const uint32_t* frame) = nullptr;
@@ -202,6 +203,11 @@ void VNX_ApplicationMain() {
   VNX_Printf("initializing...");
   int r = vgr_Open(0, MEDIASUBTYPE_RGB32, 30.0);
   if (r != 0) {
+    // Stop or exit while the camera opened: the open gave up; no fault to report.
+    if (vnx_stop_request.load()) {
+      VNX_Printf("stopped\n");
+      return;
+    }
     VNX_Printf("Error %d\n", r);
     return;
   }
@@ -221,6 +227,7 @@ void VNX_ApplicationMain() {
   CameraWatchStart(&watch, GetTickCount());
   int analysed = 0;
   std::unique_ptr<BeamRun> before(beam_test_observer ? new BeamRun : nullptr);
+  std::vector<uint32_t> unshown;   // a frame's copy while image 0 is closed or resized
   VNX_DoEvents();
   while (!vnx_stop_request.load()) {
     const int previous_dx = run->dx, previous_dy = run->dy;
@@ -235,6 +242,15 @@ void VNX_ApplicationMain() {
       FinishPass(run.get(), previous_dx, previous_dy);
       LiveReadingsShow(live.get(), *run, frame);
       if (timing) LogFrameTiming(timing, frame.copiedAt);
+      ++analysed;
+    } else if (handed == FrameHandOver::kSkipped && LiveReadingsLogging(*live) && frame.bytes == int32_t(kFrameBytes)) {
+      // Image 0 is closed or resized: nothing is drawn, but the log keeps
+      // every frame, measured on a copy of its own.
+      if (unshown.empty()) unshown.resize(size_t(kBeamWidth) * kBeamHeight);
+      CopyAndMeasureFrame(run.get(), reinterpret_cast<const uint32_t*>(frame.pixels), unshown.data());
+      LiveReadingsAnalyse(live.get(), *run, frame);
+      MeasureBands(run.get(), unshown.data());
+      LiveReadingsShow(live.get(), *run, frame);
       ++analysed;
     } else if (handed == FrameHandOver::kNothing) {
       // A lost camera stops sending frames: its graph is asked only once

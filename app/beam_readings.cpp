@@ -56,9 +56,25 @@ void FlushLog(LiveReadings* live, double now) {
   live->lastFlushMs = now;
 }
 
-void WriteLogLine(LiveReadings* live, const BeamRun& run, uint32_t frame_number, double now) {
+// The local time when the callback copied the frame (QueryPerformanceCounter
+// at `copied`), to the millisecond.
+SYSTEMTIME CopyTime(int64_t copied) {
+  LARGE_INTEGER counter, frequency;
+  QueryPerformanceCounter(&counter);
+  QueryPerformanceFrequency(&frequency);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const int64_t now_units = int64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+  const double seconds_ago = double(counter.QuadPart - copied) / double(frequency.QuadPart);
+  const int64_t then = FileTimeBefore(now_units, int64_t(seconds_ago * 1e7));
+  FILETIME utc = {DWORD(then & 0xFFFFFFFF), DWORD(uint64_t(then) >> 32)}, local;
   SYSTEMTIME t;
-  GetLocalTime(&t);
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &t)) GetLocalTime(&t);
+  return t;
+}
+
+void WriteLogLine(LiveReadings* live, const BeamRun& run, const vgr_FrameView& frame, double now) {
+  const SYSTEMTIME t = CopyTime(frame.copiedAt);
   const LogTime time = {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
   FrameReadings readings;
   readings.max = run.max;
@@ -67,7 +83,7 @@ void WriteLogLine(LiveReadings* live, const BeamRun& run, uint32_t frame_number,
   readings.cy = run.cy;
   readings.dx = run.dx;
   readings.dy = run.dy;
-  const std::string line = ReadingsLogLine(time, frame_number, readings, live->iso, beam_pixel_size_um);
+  const std::string line = ReadingsLogLine(time, frame.sequence, readings, live->iso, beam_pixel_size_um);
   std::fprintf(live->log, "%s\n", line.c_str());
   live->logPending = true;
   if (now - live->lastFlushMs >= kLogFlushMs) FlushLog(live, now);
@@ -173,7 +189,7 @@ void LiveReadingsShow(LiveReadings* live, const BeamRun& run, const vgr_FrameVie
   const double now = NowMs();
   RateWindowAdd(&live->rates, now, frame.sampleTime, frame.sequence);
   if (!live->analysed) return;
-  if (live->log) WriteLogLine(live, run, frame.sequence, now);
+  if (live->log) WriteLogLine(live, run, frame, now);
   if (!live->drawDue || !ReadingsWindowOpen()) return;   // the pass's buttons may have closed it
   live->lastDrawMs = now;
   const ReadingsText text =
@@ -186,6 +202,8 @@ void LiveReadingsShow(LiveReadings* live, const BeamRun& run, const vgr_FrameVie
   }
   DrawReadingsWindow(text, map);
 }
+
+bool LiveReadingsLogging(const LiveReadings& live) { return live.log != nullptr; }
 
 void LiveReadingsQuiet(LiveReadings* live) {
   const double now = NowMs();

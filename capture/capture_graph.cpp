@@ -5,6 +5,7 @@
 #include "capture/capture_private.h"
 
 #include "capture/pure/frame_format.h"
+#include "core/vornix_core.h"
 
 #include <dvdmedia.h>
 
@@ -217,6 +218,10 @@ int PrepareFrames(CaptureSlot& s) {
   return 0;
 }
 
+// The user asked to stop or to exit while the camera opens: the open's waits
+// give up at once rather than keep the worker past the exit's patience.
+bool GivenUp() { return vnx_stop_request.load() != 0 || vnx_quit.load() != 0; }
+
 // Steps 17 to 19: run, and wait for the first frame.
 int RunUntilTheFirstFrame(CaptureSlot& s, bool* retry) {
   if (!Got(s.graph->QueryInterface(IID_IMediaEvent, ComOut(s.mediaEvent)), s.mediaEvent)) return 20;
@@ -227,12 +232,16 @@ int RunUntilTheFirstFrame(CaptureSlot& s, bool* retry) {
   }
   s.mediaControl.Reset();
 
-  // A live graph never completes: this is a pause while streaming begins.
+  // A live graph never completes: this is a pause while streaming begins, in
+  // short waits so that a stop or an exit is seen.
   long event = 0;
-  s.mediaEvent->WaitForCompletion(long(kWaitMs), &event);
+  const DWORD paused = GetTickCount();
+  while (GetTickCount() - paused < kWaitMs && !GivenUp())
+    if (s.mediaEvent->WaitForCompletion(50, &event) != E_ABORT) break;
 
   const DWORD start = GetTickCount();
   while (s.frameBytes.load() == 0) {
+    if (GivenUp()) return 24;   // no frame, and no further attempt
     if (GetTickCount() - start > kWaitMs) {
       *retry = true;
       return 24;

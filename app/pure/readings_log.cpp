@@ -17,6 +17,8 @@ std::string ReadingsLogTime(const LogTime& t) {
   return text;
 }
 
+int64_t FileTimeBefore(int64_t now, int64_t ago) { return ago > 0 && ago < now ? now - ago : now; }
+
 std::string ReadingsLogLine(const LogTime& time, uint32_t frame, const FrameReadings& readings, const IsoResult& iso,
                             double pixel_um) {
   std::string line = ReadingsLogTime(time) + "," + std::to_string(frame) + "," + AnalysisCsvReadings(readings, iso) +

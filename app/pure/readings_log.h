@@ -19,6 +19,11 @@ struct LogTime {
 std::string ReadingsLogHeader(bool with_um);
 // "2026-12-12 20:38:18.123"
 std::string ReadingsLogTime(const LogTime& time);
+// The wall-clock time of a moment `ago` 100-ns units before `now` (both in
+// Windows file-time units, 100 ns since 1601): the line's time is when its
+// frame was copied, not when the line is written, which a Save or a prompt
+// in the pass may delay. No platform call: the caller converts to local time.
+int64_t FileTimeBefore(int64_t now, int64_t ago);
 // One line, without a line end. pixel_um: micrometres per pixel, or 0 for none.
 std::string ReadingsLogLine(const LogTime& time, uint32_t frame, const FrameReadings& readings, const IsoResult& iso,
                             double pixel_um);

@@ -307,6 +307,52 @@ TEST_F(BeamReadings, ALogThatCannotBeOpenedIsSaidAndTheRunGoesOn) {
   EXPECT_NE(std::string::npos, console.find("stopped\n")) << console;
 }
 
+// A line's time is when its frame was copied: a pass that is held up after
+// the copy (a Save, a prompt) does not move it.
+TEST_F(BeamReadings, TheLogsTimeIsWhenTheFrameWasCopied) {
+  const std::wstring name = L"readings_test_time.csv";
+  DeleteFileW(name.c_str());
+  beam_log_readings = name;
+  g_script = [](int pass) {
+    if (pass == 3) Sleep(800);   // after frame 3's copy, before its line
+  };
+  RunFrames(6);
+  const std::vector<std::string> lines = Lines(ReadFile(name));
+  ASSERT_EQ(7u, lines.size());
+  auto ms = [](const std::string& line) {   // "2026-12-12 23:49:20.267,...": milliseconds of the day
+    return ((std::stoi(line.substr(11, 2)) * 60 + std::stoi(line.substr(14, 2))) * 60 + std::stoi(line.substr(17, 2))) *
+               1000 + std::stoi(line.substr(20, 3));
+  };
+  const int before = ms(lines[4]) - ms(lines[3]), after = ms(lines[5]) - ms(lines[4]);
+  EXPECT_LT(before, 400) << lines[3] << "\n" << lines[4];
+  EXPECT_GE(after, 600) << "the next frame is copied after the wait: " << lines[4] << "\n" << lines[5];
+}
+
+// Last but one: image 0 is made again afterwards. While it is closed (or
+// resized) nothing is drawn, but the log still has a line for every frame.
+TEST_F(BeamReadings, TheLogKeepsEveryFrameWhileImage0IsClosed) {
+  const std::wstring name = L"readings_test_closed.csv";
+  DeleteFileW(name.c_str());
+  beam_log_readings = name;
+  g_script = [](int pass) {
+    if (pass == 2) SendMessageW(vnx_images[0].window, WM_CLOSE, 0, 0);
+  };
+  const std::string console = RunFrames(10);
+  EXPECT_EQ(3u, g_passes.size()) << "passes drawn while image 0 was there";
+  const std::vector<std::string> lines = Lines(ReadFile(name));
+  ASSERT_EQ(11u, lines.size()) << console;
+  long last = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const long frame = std::stol(lines[i].substr(24));
+    EXPECT_GT(frame, last) << lines[i];
+    last = frame;
+    EXPECT_NE(std::string::npos, lines[i].find(",ok,robust")) << "the beam measured: " << lines[i];
+  }
+  // The set-up's image 0 again, for what follows.
+  ASSERT_EQ(0, VNX_CreateImage(0, "beam cross-section", 0, 0, 640, 480, 100));
+  VNX_PreviousImage();
+}
+
 // Last: the readings window is gone afterwards.
 TEST_F(BeamReadings, ClosingTheWindowStopsOnlyItsUpdates) {
   g_script = [](int pass) {

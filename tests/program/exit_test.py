@@ -103,7 +103,34 @@ def test_x_while_the_command_prompt_waits(exe):
         p.kill()
 
 
+def test_x_while_the_camera_opens(exe):
+    # A camera that sends nothing: Start's open waits for a first frame (three
+    # attempts of 3 s and 3 s). X in the middle ends the program as a plain
+    # exit does, not after the exit's 2 s patience with the worker killed.
+    p = Program(exe, "--simulated-camera", "--camera-fault=stall:0:60", cwd=os.getcwd())
+    try:
+        main_window = wait_for_window(MAIN)[0]
+        console = wait_for_window(CONSOLE)[0]
+        time.sleep(2.5)
+        log = start_logging(console)
+        key(main_window, "s")
+        time.sleep(2)   # "initializing...": the open waits
+        t0 = time.time()
+        key(main_window, "x")
+        code = p.wait(20)
+        took = time.time() - t0
+        print(f"    X while the camera opens: ended in {took:.2f} s", flush=True)
+        expect(code == 0, f"exit code {code}")
+        expect(took < 1.8, f"the exit took {took:.2f} s: the worker was not let go")
+        with open(log, encoding="latin-1") as f:
+            text = f.read()
+        expect("initializing..." in text and "stopped" in text, f"the open did not give up: {text!r}")
+    finally:
+        p.kill()
+
+
 if __name__ == "__main__":
     main([test_x_while_the_gamma_prompt_waits,
           test_escape_while_the_gc_prompt_waits,
-          test_x_while_the_command_prompt_waits])
+          test_x_while_the_command_prompt_waits,
+          test_x_while_the_camera_opens])
