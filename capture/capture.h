@@ -66,12 +66,14 @@ struct CaptureSlot {
   // newest whole frame.
   int32_t bufferBytes;
   // (frames published since the open << 2) | index of the newest whole frame's
-  // buffer. The count rises with every frame, whatever its sample time.
+  // buffer. The count rises with every frame, whatever its sample time; the
+  // word keeps its low 30 bits.
   std::atomic<uint32_t> frameSequence;
+  uint32_t framesPublished;  // streaming thread only: the whole count, wrapping at 2^32
   struct FrameRecord {
     int32_t bytes;       // the sample's length as the grabber gave it
     double sampleTime;
-    uint32_t sequence;   // its number: 1 for the first frame after the open
+    uint32_t sequence;   // its number: 1 for the first frame after the open, wrapping at 2^32
     int64_t copiedAt;    // QueryPerformanceCounter when its copy was done
   } frameRecords[3];     // one per buffer, written with the buffer's frame
   int32_t spareBuffer;   // streaming thread only: the buffer BufferCB fills next

@@ -31,6 +31,7 @@ void ResetFrameHandOver(CaptureSlot* s) {
   // (no frame yet: number 0) and the application holds buffer 2.
   s->spareBuffer = 0;
   s->frameSequence.store(1);
+  s->framesPublished = 0;
   s->heldBuffer = 2;
   s->takenSequence = 0;
   for (CaptureSlot::FrameRecord& r : s->frameRecords) r = CaptureSlot::FrameRecord{0, 0.0, 0, 0};
@@ -70,7 +71,10 @@ STDMETHODIMP vgr_SampleGrabberCB::BufferCB(double time, BYTE* buffer, long lengt
   // Rows arrive bottom-up; a sample longer than the buffer is cut at its end.
   FlipRowsUpright(dest, s.bufferBytes, buffer, length, s.height);
   // Only this thread changes the count; the application only moves the index.
-  const uint32_t number = (s.frameSequence.load(std::memory_order_relaxed) >> kShift) + 1;
+  // The record keeps the whole count, wrapping at 2^32 so that the difference
+  // of two numbers is the frames between them; the word keeps its low 30
+  // bits, enough to tell a new frame from the one taken last.
+  const uint32_t number = ++s.framesPublished;
   s.frameRecords[spare] = CaptureSlot::FrameRecord{int32_t(length), time, number, PerformanceCounterNow()};
   const uint32_t previous = s.frameSequence.exchange((number << kShift) | uint32_t(spare), std::memory_order_acq_rel);
   s.spareBuffer = int32_t(previous & kIndexBits);

@@ -229,6 +229,32 @@ TEST(FrameHandOver, FramesReplacedBeforeTheyAreTakenAreSkipped) {
   EXPECT_EQ(vgr_TakeFrame(&view), kFrameNone);
 }
 
+// The frame numbers run on past 2^30 frames (414 days at 30 fps) and wrap at
+// 2^32 like any unsigned count, so the difference of two numbers is always the
+// count of frames between them.
+TEST(FrameHandOver, NumbersCountOnEvenlyAcrossEveryWrap) {
+  CallbackSlot slot;
+  captureSlots[0].running.store(1);
+  for (const uint32_t last : {0x3FFFFFFDu, 0xFFFFFFFDu}) {
+    // As if `last` frames had been published and taken, the newest in buffer 1.
+    CaptureSlot& s = captureSlots[0];
+    s.framesPublished = last;
+    s.frameSequence.store((last << 2) | 1u);
+    s.takenSequence = last & 0x3FFFFFFFu;
+    vgr_FrameView view;
+    ASSERT_EQ(vgr_TakeFrame(&view), kFrameNone);
+    uint32_t previous = last;
+    for (uint8_t v = 1; v <= 5; v++) {
+      Deliver(slot.cb(), v, double(v));
+      ASSERT_EQ(vgr_TakeFrame(&view), kFrameNew) << std::hex << last << " + " << int(v);
+      EXPECT_EQ(view.sequence, uint32_t(last + v));
+      EXPECT_EQ(uint32_t(view.sequence - previous), 1u);
+      EXPECT_TRUE(Uniform(view.pixels, v));
+      previous = view.sequence;
+    }
+  }
+}
+
 // The buffer handed over is the callback's no more: however many frames come
 // after it, it keeps the frame it held until the next take.
 TEST(FrameHandOver, TheFrameHandedOverIsNeverWrittenUntilTheNextTake) {
