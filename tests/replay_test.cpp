@@ -1,6 +1,6 @@
 // Replay: picture files played through the simulated camera's filter as the
 // camera. The frames are the pictures resampled to 640 x 480, in name order,
-// looping, unreadable files left out; a path without a readable picture
+// looping, unreadable and too large files left out; a path without a readable picture
 // answers 30 and leaves nothing open; the frame rate is the replay's.
 #include "core/platform.h"
 #include "capture/capture.h"
@@ -48,6 +48,30 @@ void WriteBmp(const std::wstring& path, int w, int h, const std::function<uint32
       row[x * 3 + 2] = uint8_t(c >> 16);
     }
   }
+  FILE* f = _wfopen(path.c_str(), L"wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(file.data(), 1, file.size(), f);
+  fclose(f);
+}
+
+// A black 1-bit BMP of w x h: a picture of many pixels in a small file.
+void WriteOneBitBmp(const std::wstring& path, int w, int h) {
+  const uint32_t rowBytes = uint32_t((w + 31) / 32 * 4);
+  std::vector<uint8_t> file(62 + size_t(rowBytes) * size_t(h), 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) file[at + i] = uint8_t(v >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, uint32_t(file.size()));
+  put32(10, 62);
+  put32(14, 40);
+  put32(18, uint32_t(w));
+  put32(22, uint32_t(h));
+  file[26] = 1;
+  file[28] = 1;
+  put32(34, rowBytes * uint32_t(h));
+  put32(58, 0xFFFFFF);  // palette: 0 black, 1 white
   FILE* f = _wfopen(path.c_str(), L"wb");
   ASSERT_NE(f, nullptr);
   fwrite(file.data(), 1, file.size(), f);
@@ -247,8 +271,10 @@ TEST_F(Replay, APathWithoutAReadablePictureAnswersThirtyAndLeavesNothingOpen) {
   WriteText(unreadable + L"\\broken.png", "\x89PNG\r\n\x1a\n not a picture");
   WriteText(unreadable + L"\\empty.bmp", "");
   WriteText(unreadable + L"\\notes.txt", "text");
+  // More than 2^26 pixels: GDI+ would need 256 MB for its 32-bit copy.
+  WriteOneBitBmp(unreadable + L"\\huge.bmp", 8193, 8192);
   const std::wstring cases[] = {L"missing", L"missing\\a.bmp", empty, unreadable, unreadable + L"\\broken.png",
-                                unreadable + L"\\notes.txt"};
+                                unreadable + L"\\notes.txt", unreadable + L"\\huge.bmp"};
   for (const std::wstring& path : cases) {
     const std::string name(path.begin(), path.end());
     vgr_SetReplay(path.c_str(), 30.0);
