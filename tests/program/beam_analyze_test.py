@@ -169,9 +169,11 @@ def test_a_picture_too_large_is_its_own_row(exe):
     write_flat_png("flat10000.png", 10000, 10000, 10)
     code, out, err = analyze(exe, "spot.bmp", "flat10000.png", "spot.bmp", cwd=os.getcwd())
     statuses = [r["status"] for r in rows(out)]
-    expect(code == 1, f"exit code {code}: {err}")
-    expect(statuses[0] == "ok" and statuses[2] == "ok" and len(statuses) == 3, f"{out}")
-    expect(statuses[1] in ("frame too large", "no beam"), f"the large picture: {out[2]}")
+    expect(len(statuses) == 3 and statuses[0] == "ok" and statuses[2] == "ok", f"{out}")
+    expect(statuses[1] in ("frame too large", "no beam"), f"the large picture: {out}")
+    # A file that could not be analysed makes the exit code 1; a flat picture
+    # read in full is only a reading without a beam.
+    expect(code == (1 if statuses[1] == "frame too large" else 0), f"exit code {code} for {statuses[1]}: {err}")
     if statuses[1] == "no beam":
         print("  (a 64-bit process reads the 10000 x 10000 picture)")
 
