@@ -21,24 +21,37 @@ constexpr int W = 640, H = 480;
 
 uint32_t Rgb(int r, int g, int b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
-// A 24-bit BMP written byte by byte (bottom row first, rows padded to 4 bytes).
-void WriteBmp(const std::wstring& path, int w, int h, const std::function<uint32_t(int, int)>& colour) {
-  const int rowBytes = (w * 3 + 3) & ~3;
-  const uint32_t imageBytes = uint32_t(rowBytes) * uint32_t(h);
-  std::vector<uint8_t> file(54 + imageBytes, 0);
+// A BMP file of w x h at `bits` per pixel, its pixels (and palette) zero.
+std::vector<uint8_t> BmpFile(int w, int h, int bits, uint32_t rowBytes, uint32_t paletteBytes) {
+  const uint32_t offset = 54 + paletteBytes, imageBytes = rowBytes * uint32_t(h);
+  std::vector<uint8_t> file(offset + size_t(imageBytes), 0);
   auto put32 = [&](size_t at, uint32_t v) {
     for (int i = 0; i < 4; i++) file[at + i] = uint8_t(v >> (8 * i));
   };
   file[0] = 'B';
   file[1] = 'M';
   put32(2, uint32_t(file.size()));
-  put32(10, 54);
+  put32(10, offset);
   put32(14, 40);
   put32(18, uint32_t(w));
   put32(22, uint32_t(h));
   file[26] = 1;
-  file[28] = 24;
+  file[28] = uint8_t(bits);
   put32(34, imageBytes);
+  return file;
+}
+
+void WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = _wfopen(path.c_str(), L"wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+// A 24-bit BMP written byte by byte (bottom row first, rows padded to 4 bytes).
+void WriteBmp(const std::wstring& path, int w, int h, const std::function<uint32_t(int, int)>& colour) {
+  const uint32_t rowBytes = uint32_t(w * 3 + 3) & ~3u;
+  std::vector<uint8_t> file = BmpFile(w, h, 24, rowBytes, 0);
   for (int y = 0; y < h; y++) {
     uint8_t* row = &file[54 + size_t(h - 1 - y) * rowBytes];
     for (int x = 0; x < w; x++) {
@@ -48,34 +61,14 @@ void WriteBmp(const std::wstring& path, int w, int h, const std::function<uint32
       row[x * 3 + 2] = uint8_t(c >> 16);
     }
   }
-  FILE* f = _wfopen(path.c_str(), L"wb");
-  ASSERT_NE(f, nullptr);
-  fwrite(file.data(), 1, file.size(), f);
-  fclose(f);
+  WriteBytes(path, file);
 }
 
 // A black 1-bit BMP of w x h: a picture of many pixels in a small file.
 void WriteOneBitBmp(const std::wstring& path, int w, int h) {
-  const uint32_t rowBytes = uint32_t((w + 31) / 32 * 4);
-  std::vector<uint8_t> file(62 + size_t(rowBytes) * size_t(h), 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) file[at + i] = uint8_t(v >> (8 * i));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, uint32_t(file.size()));
-  put32(10, 62);
-  put32(14, 40);
-  put32(18, uint32_t(w));
-  put32(22, uint32_t(h));
-  file[26] = 1;
-  file[28] = 1;
-  put32(34, rowBytes * uint32_t(h));
-  put32(58, 0xFFFFFF);  // palette: 0 black, 1 white
-  FILE* f = _wfopen(path.c_str(), L"wb");
-  ASSERT_NE(f, nullptr);
-  fwrite(file.data(), 1, file.size(), f);
-  fclose(f);
+  std::vector<uint8_t> file = BmpFile(w, h, 1, uint32_t((w + 31) / 32 * 4), 8);
+  file[58] = file[59] = file[60] = 0xFF;  // palette: 0 black, 1 white
+  WriteBytes(path, file);
 }
 
 void WriteText(const std::wstring& path, const char* text) {

@@ -182,7 +182,7 @@ TEST(IsoAnalysis, AOnePixelThinPictureHasNoWidthEitherWay) {
     }
 }
 
-TEST(IsoAnalysis, FramesItCannotTake) {
+TEST(IsoAnalysis, FramesNeitherMethodCanTake) {
   std::vector<uint32_t> pixels(16, Grey(10));
   struct {
     const char* name;
@@ -194,6 +194,7 @@ TEST(IsoAnalysis, FramesItCannotTake) {
       {"negative height", FrameOf(pixels, 4, -1), IsoStatus::kEmptyFrame},
       {"stride below width", FrameOf(pixels, 4, 4, 3), IsoStatus::kEmptyFrame},
       {"too wide", FrameOf(pixels, kIsoMaxSide + 1, 1, kIsoMaxSide + 1), IsoStatus::kTooLarge},
+      {"too tall", FrameOf(pixels, 1, kIsoMaxSide + 1), IsoStatus::kTooLarge},
       {"too many pixels", FrameOf(pixels, 20000, 20000), IsoStatus::kTooLarge},
   };
   cases[0].frame.pixels = nullptr;
@@ -201,6 +202,9 @@ TEST(IsoAnalysis, FramesItCannotTake) {
     IsoWorkspace work;
     EXPECT_EQ(c.status, IsoAnalyse(c.frame, &work).status) << c.name;
     EXPECT_EQ(c.status, IsoAnalyseReference(c.frame).status) << c.name;
+    EXPECT_EQ(c.status, IsoAnalyseRobust(c.frame, &work).status) << c.name;
+    EXPECT_EQ(c.status, IsoAnalyseBy(IsoMethod::kRobust, c.frame, &work).status) << c.name;
+    EXPECT_EQ(c.status, IsoAnalyseBy(IsoMethod::kStrict, c.frame, &work).status) << c.name;
   }
   EXPECT_STREQ("ok", IsoStatusText(IsoStatus::kOk));
   EXPECT_STREQ("no beam", IsoStatusText(IsoStatus::kNoBeam));

@@ -323,31 +323,6 @@ TEST(IsoRobust, NothingToMeasureReadsNoBeam) {
   }
 }
 
-TEST(IsoRobust, FramesItCannotTake) {
-  std::vector<uint32_t> pixels(16, Grey(10));
-  struct {
-    const char* name;
-    IsoFrame frame;
-    IsoStatus status;
-  } cases[] = {
-      {"no pixels", FrameOf(pixels, 4, 4), IsoStatus::kEmptyFrame},
-      {"zero width", FrameOf(pixels, 0, 4), IsoStatus::kEmptyFrame},
-      {"negative height", FrameOf(pixels, 4, -1), IsoStatus::kEmptyFrame},
-      {"stride below width", FrameOf(pixels, 4, 4), IsoStatus::kEmptyFrame},
-      {"too wide", FrameOf(pixels, kIsoMaxSide + 1, 1), IsoStatus::kTooLarge},
-      {"too tall", FrameOf(pixels, 1, kIsoMaxSide + 1), IsoStatus::kTooLarge},
-      {"too many pixels", FrameOf(pixels, 20000, 20000), IsoStatus::kTooLarge},
-  };
-  cases[0].frame.pixels = nullptr;
-  cases[3].frame.stride = 3;
-  for (const auto& c : cases) {
-    IsoWorkspace work;
-    EXPECT_EQ(c.status, IsoAnalyseRobust(c.frame, &work).status) << c.name;
-    EXPECT_EQ(c.status, IsoAnalyseBy(IsoMethod::kRobust, c.frame, &work).status) << c.name;
-    EXPECT_EQ(c.status, IsoAnalyseBy(IsoMethod::kStrict, c.frame, &work).status) << c.name;
-  }
-}
-
 // Choosing a method by its value gives exactly that method's analysis.
 TEST(IsoRobust, AnalyseByGivesTheMethodsOwnResult) {
   std::vector<uint32_t> one_pixel(640 * 480, Grey(10));
