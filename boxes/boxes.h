@@ -49,3 +49,12 @@ HMENU BuildButtonBoxFrameMenu();   // "&Destroy\tCtrl+Q" (1050): right click on 
 int ButtonBoxRenameTarget();       // the button of the last right click
 // Asks for a new caption on the console; an empty answer keeps the caption.
 void RenameButton(int index);
+
+// ---- requests: the main thread asks the worker ----
+// Each opens its box anew (closing one that is open) and waits for the
+// answer; see VnxPostRequest for REQ_NOT_SERVED.
+int RequestOpenInputBox(int items);
+int RequestOpenButtonBox(int columns, int rows);
+
+// Registers the input box's and the button box's kinds with the core.
+void RegisterBoxWindows();

@@ -3,6 +3,7 @@
 #include "core/vornix_core.h"
 
 #include "capture/capture.h"
+#include "workbench/workbench.h"
 // After the capture headers: <string> before them turns swprintf into strsafe's deprecation.
 #include "app/beam_options.h"
 
@@ -43,5 +44,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (!ok) return 2;
   // The profiler's own options (the readings log, the pixel size).
   if (!BeamTakeCommandLine()) return 2;
+  VnxRegisterWorkbench();
+  VnxSetApplication(VNX_ApplicationSetup, VNX_ApplicationMain);
   return VnxEntry(instance);
 }

@@ -3,8 +3,6 @@
 #include "core/platform.h"
 #include "core/vornix_core.h"
 
-#include "text/text_window.h"
-
 #include <algorithm>
 #include <cwchar>
 
@@ -55,7 +53,8 @@ void VnxExitSequence() {
   if (g_exiting) return;  // a second way out while the first one runs
   g_exiting = true;
   vnx_input_busy.store(0);
-  WakeLineInput();
+  for (int i = 0; i < VnxWindowKindCount(); i++)
+    if (auto begins = VnxWindowKindAt(i)->exitBegins) begins();  // a waiting line input lets go
   vnx_stop_request.store(1);
   vnx_quit.store(1);
   VnxWakeWorker();
@@ -63,7 +62,8 @@ void VnxExitSequence() {
   // Logs close once the worker has stopped printing, so its last lines
   // ("stopped") reach them; a worker that must be terminated cannot hold the
   // log lock while they close, since it is terminated only afterwards.
-  VNX_CloseAllLogs();
+  for (int i = 0; i < VnxWindowKindCount(); i++)
+    if (auto after = VnxWindowKindAt(i)->workerEnded) after();
   if (!ended && vnx_worker_thread && WaitForSingleObject(vnx_worker_thread, 0) == WAIT_TIMEOUT) {
     TerminateThread(vnx_worker_thread, 1);  // a main function that never polls
   }

@@ -1,13 +1,8 @@
-// The main window: its creation, run-control keys and commands, the context
-// menu, paste and dropped files.
+// The main window: its creation, run-control keys and commands and the
+// context menu. Its other commands and dropped files go to the window kinds
+// that registered them.
 #include "core/platform.h"
 #include "core/vornix_core.h"
-#include "core/core_private.h"
-
-#include "image/image.h"
-#include "text/text_window.h"
-
-#include <cstdio>
 
 // ---- main window handlers ---------------------------------------------------------------
 
@@ -54,64 +49,13 @@ void ShowMainContextMenu(HWND window) {
   TrackMenuAtCursor(window, BuildMainContextMenu());
 }
 
-void PasteAsNewImage() {
-  if (vnx_running.load()) return;
-  RGBQUAD colours[256];
-  int count = 0;
-  HBITMAP bitmap = GetClipboardBitmap(colours, &count);
-  if (!bitmap) return;
-  BITMAP info{};
-  GetObjectW(bitmap, sizeof info, &info);
-  for (int n = 0; n < 256; n++) {
-    char title[16];
-    snprintf(title, sizeof title, "%03d", n);
-    const int created = RequestCreateImage(n, title, info.bmWidth, info.bmHeight, 32);
-    if (created == REQ_NOT_SERVED) break;  // exit began meanwhile
-    if (created == 0) {
-      // Served, the worker draws the bitmap and deletes it.
-      if (RequestPasteBitmap(bitmap) == REQ_NOT_SERVED) break;
-      RequestRedrawImage(n);
-      VNX_PreviousImage();
-      return;
-    }
-  }
-  DeleteObject(bitmap);
-}
-
+// Files dropped on the main window: handed to the kind that takes them, or
+// let go.
 void OnDropFiles(HDROP drop) {
-  UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-  int n = 0;
-  for (UINT i = 0; i < count && !VnxExitBegun(); i++) {
-    wchar_t name[260];
-    if (!DragQueryFileW(drop, i, name, 260)) continue;
-    wchar_t full[260];
-    wchar_t* file_part = nullptr;
-    DWORD len = GetFullPathNameW(name, 260, full, &file_part);
-    if (len == 0 || len >= 260 || !file_part || !*file_part) continue;
-    UINT width = 0, height = 0;
-    {
-      Gdiplus::Image picture(full);
-      if (picture.GetLastStatus() == Gdiplus::Ok) {
-        width = picture.GetWidth();
-        height = picture.GetHeight();
-      }
-    }
-    char full_a[260], file_a[260];
-    WideToAnsi(full, full_a, 260);
-    WideToAnsi(file_part, file_a, 260);
-    if (width == 0 || height == 0) continue;
-    while (n < 256) {
-      char title[300];
-      snprintf(title, sizeof title, "%03d %.255s", n, file_a);
-      int result = RequestCreateImage(n, title, int(width), int(height), 32);
-      n++;
-      if (result == 0) {
-        RequestLoadFile(n - 1, full_a);
-        RequestRedrawImage(n - 1);
-        VNX_PreviousImage();
-        break;
-      }
-      if (result != 1) break;
+  for (int i = 0; i < VnxWindowKindCount(); i++) {
+    if (auto take = VnxWindowKindAt(i)->dropFiles) {
+      take(drop);
+      return;
     }
   }
   DragFinish(drop);
@@ -130,37 +74,10 @@ void OnCommand(HWND window, int id) {
     case IDM_EXIT:
       VnxExitSequence();
       break;
-    case IDM_WINDOW_INFO: {
-      int t = vnx_current_text_window;
-      if (t < 0 || t >= 256 || !vnx_text_windows[t].in_use) {
-        if (RequestOpenTextWindow(0) == REQ_NOT_SERVED) break;
-        t = vnx_current_text_window;
-      }
-      if (t >= 0 && t < 256 && vnx_text_windows[t].in_use)
-        PostMessageW(vnx_text_windows[t].window, WM_COMMAND, IDM_WINDOW_INFO, 0);
-      break;
-    }
-    case IDM_TEXT_WINDOW:
-      for (int n = 0; n < 256; n++) {
-        if (!vnx_text_windows[n].in_use) {
-          RequestOpenTextWindow(n);
-          break;
-        }
-      }
-      break;
-    case IDM_IMAGE_WINDOW:
-      ImageWindowDialogue();
-      break;
-    case IDM_INPUT_BOX:
-      InputBoxDialogue();
-      break;
-    case IDM_BUTTON_BOX:
-      ButtonBoxDialogue();
-      break;
-    case IDM_MAIN_PASTE:
-      PasteAsNewImage();
-      break;
     default:
+      for (int i = 0; i < VnxWindowKindCount(); i++)
+        if (auto run = VnxWindowKindAt(i)->mainWindowCommand)
+          if (run(id)) break;
       break;
   }
   (void)window;

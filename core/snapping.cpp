@@ -6,10 +6,7 @@
 #include "core/platform.h"
 #include "core/vornix_core.h"
 
-#include "boxes/boxes.h"
 #include "core/pure/snap_geometry.h"
-#include "image/image.h"
-#include "text/text_window.h"
 
 #include <mutex>
 
@@ -33,12 +30,8 @@ void RebuildSnapList() {
   RECT work;
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   AddWorkAreaStrips(g_snap_list, FromRect(work));
-  for (const ImageRecord& image : vnx_images)
-    if (image.in_use) AddWindow(image.window);
-  for (const TextWindowRecord& text : vnx_text_windows)
-    if (text.in_use) AddWindow(text.window);
-  if (vnx_input_box) AddWindow(vnx_input_box);
-  if (vnx_button_box) AddWindow(vnx_button_box);
+  for (int i = 0; i < VnxWindowKindCount(); i++)
+    if (auto walk = VnxWindowKindAt(i)->forEachWindow) walk(AddWindow);
   AddWindow(VNXMAINWINDOW);
 }
 

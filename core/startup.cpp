@@ -3,11 +3,6 @@
 #include "core/platform.h"
 #include "core/vornix_core.h"
 
-#include "boxes/boxes.h"
-#include "image/image.h"
-#include "imgproc/imgproc.h"
-#include "text/text_window.h"
-
 #include <cstdio>
 #include <cwchar>
 
@@ -18,7 +13,6 @@ HINSTANCE vnx_hinstance = nullptr;
 HWND VNXMAINWINDOW = nullptr;
 HWND vnx_status_window = nullptr;
 HMENU vnx_main_menu = nullptr;
-HFONT vnx_image_text_font = nullptr;
 int vnx_font_width = 8;
 int vnx_font_height = 16;
 int vnx_bits_per_pixel = 0;
@@ -61,10 +55,8 @@ int VnxFindInstanceNumber() {
 }
 
 void VnxInitTables() {
-  ResetImageTables();
-  ResetTextTables();
-  for (auto& c : vnx_custom_colours) c = 0;
-  ResetDrawingState();
+  for (int i = 0; i < VnxWindowKindCount(); i++)
+    if (auto reset = VnxWindowKindAt(i)->resetTables) reset();
 }
 
 void VnxReadFolders() {
@@ -84,37 +76,35 @@ void VnxReadFolders() {
   }
 }
 
+namespace {
+
+bool RegisterClassOf(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, UINT style, HBRUSH background) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = style;
+  wc.lpfnWndProc = procedure;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  wc.hbrBackground = background;
+  wc.lpszClassName = name;
+  return RegisterClassExW(&wc) != 0;
+}
+
+}  // namespace
+
 int VnxRegisterClasses(HINSTANCE instance) {
-  struct ClassSpec {
-    const wchar_t* name;
-    WNDPROC proc;
-    UINT style;
-    HBRUSH background;
-  };
-  const ClassSpec specs[] = {
-      {vnx_main_class, MainWindowProc, CS_CLASSDC, HBRUSH(COLOR_BTNFACE + 1)},
-      {L"vnx_iw", ImageWindowProc, CS_OWNDC, HBRUSH(GetStockObject(BLACK_BRUSH))},
-      {L"vnx_twi", TextWindowProc, CS_OWNDC, HBRUSH(GetStockObject(BLACK_BRUSH))},
-      {L"vnx_ib", InputBoxProc, CS_OWNDC | CS_DBLCLKS, HBRUSH(COLOR_BTNFACE + 1)},
-      {L"vnx_bb", ButtonBoxProc, CS_OWNDC | CS_DBLCLKS, HBRUSH(COLOR_BTNFACE + 1)},
-  };
-  for (const ClassSpec& s : specs) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = s.style;
-    wc.lpfnWndProc = s.proc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    wc.hbrBackground = s.background;
-    wc.lpszClassName = s.name;
-    if (!RegisterClassExW(&wc)) return 1;
+  if (!RegisterClassOf(instance, vnx_main_class, MainWindowProc, CS_CLASSDC, HBRUSH(COLOR_BTNFACE + 1))) return 1;
+  for (int i = 0; i < VnxWindowKindCount(); i++) {
+    const VnxWindowKind& k = *VnxWindowKindAt(i);
+    if (k.className && !RegisterClassOf(instance, k.className, k.procedure, k.classStyle, k.background)) return 1;
   }
   return 0;
 }
 
 void VnxUnregisterClasses(HINSTANCE instance) {
-  const wchar_t* names[] = {vnx_main_class, L"vnx_iw", L"vnx_twi", L"vnx_ib", L"vnx_bb"};
-  for (const wchar_t* n : names) UnregisterClassW(n, instance);
+  UnregisterClassW(vnx_main_class, instance);
+  for (int i = 0; i < VnxWindowKindCount(); i++)
+    if (const wchar_t* name = VnxWindowKindAt(i)->className) UnregisterClassW(name, instance);
 }
 
 // ---- the whole entry ----------------------------------------------------------------------
@@ -158,10 +148,8 @@ int VnxEntry(HINSTANCE instance) {
 
   // The worker starts inside the window's creation and runs the application's
   // set-up at once: everything the set-up may draw with is ready before.
-  LOGFONTW lf = DefaultImageTextFont();
-  vnx_image_text_font = CreateFontIndirectW(&lf);
-  vnx_tttc = 0x00FFFFFF;
-  vnx_tx = vnx_ty = vnx_tx0 = 0;
+  for (int i = 0; i < VnxWindowKindCount(); i++)
+    if (auto start = VnxWindowKindAt(i)->start) start();
 
   HWND main_window = CreateWindowExW(0, vnx_main_class, vnx_banner, kMainStyle, vnx_main_x, vnx_main_rest_y - 55,
                                      width, height, nullptr, vnx_main_menu, instance, nullptr);
@@ -188,8 +176,8 @@ int VnxEntry(HINSTANCE instance) {
 }
 
 void VnxShutdown(HINSTANCE instance) {
-  if (vnx_image_text_font) DeleteObject(vnx_image_text_font);
-  vnx_image_text_font = nullptr;
+  for (int i = VnxWindowKindCount() - 1; i >= 0; i--)
+    if (auto shutdown = VnxWindowKindAt(i)->shutdown) shutdown();
   DestroyMenu(vnx_main_menu);
   vnx_main_menu = nullptr;
   VnxUnregisterClasses(instance);

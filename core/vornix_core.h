@@ -1,5 +1,7 @@
 // Runtime core: process entry, main window, worker thread, run control,
-// the request mailbox, message pumping, menus helpers and window snapping.
+// the request mailbox, message pumping, menus helpers, window snapping and
+// the registry of window kinds. The core knows no window module: each one
+// registers what the core must do with its windows (see VnxWindowKind).
 //
 // Threads: the main thread owns the main window; the worker thread owns every
 // other library window and runs the application. Flags below are written by
@@ -19,7 +21,6 @@ extern HINSTANCE vnx_hinstance;
 extern HWND VNXMAINWINDOW;
 extern HWND vnx_status_window;
 extern HMENU vnx_main_menu;
-extern HFONT vnx_image_text_font;
 extern int vnx_font_width;
 extern int vnx_font_height;
 extern int vnx_bits_per_pixel;
@@ -71,6 +72,8 @@ enum {
 };
 
 // ---- request mailbox --------------------------------------------------------
+// Request codes, one range per window module; the module that registers a code
+// serves it (VnxWindowKind::serveRequest).
 enum {
   REQ_CREATE_IMAGE = 9001,
   REQ_REDRAW_IMAGE = 9002,
@@ -109,25 +112,67 @@ struct RequestMailbox {
 };
 extern RequestMailbox vnx_request;
 
-// Each posts one request and waits for its answer, pumping this thread's
-// messages. Once exit has begun or the worker has ended they post nothing and
-// answer REQ_NOT_SERVED at once; those without a result say the same by
-// answering 0 (served) or REQ_NOT_SERVED.
-int RequestCreateImage(int number, const char* name, int width, int height, int bits);
-int RequestRedrawImage(int number);
-int RequestLoadFile(int number, const char* file);
-// When it is not served the bitmap stays the caller's.
-int RequestPasteBitmap(HBITMAP bitmap);
-int RequestOpenTextWindow(int number);
-int RequestOpenInputBox(int items);
-int RequestOpenButtonBox(int columns, int rows);
-// Worker side: serves the pending request, if any.
+// Posts one request and waits for its answer, pumping this thread's messages:
+// waits for the slot, lets `fill` write the request's fields, posts `code`.
+// Once exit has begun or the worker has ended it posts nothing and answers
+// REQ_NOT_SERVED at once. The modules' Request... functions are built on it.
+int VnxPostRequest(int code, void (*fill)(RequestMailbox& request, const void* context), const void* context);
+template <typename Fill>
+int VnxPostRequest(int code, const Fill& fill) {
+  return VnxPostRequest(
+      code, [](RequestMailbox& request, const void* context) { (*static_cast<const Fill*>(context))(request); },
+      &fill);
+}
+// Worker side: serves the pending request, if any, through the kind that
+// registered its code; a code nobody registered is left alone.
 void VNX_ServeRequest();
 // Worker side: completes the pending request with `result` (its poster's
 // ticket first, then done, then the code) and wakes the poster.
 void VnxAnswerRequest(int result);
 // True once exit has begun (vnx_quit set) or the worker thread has ended.
 bool VnxExitBegun();
+
+// ---- window kinds -----------------------------------------------------------
+// What the core does with a module's windows, registered by the module before
+// the entry runs (VnxEntry) and in the registration order. Every member may
+// be null: a module without a window class of its own (drawing state, the
+// workbench's commands) registers only the hooks it needs.
+struct VnxWindowKind {
+  const char* name;               // for the reader: "image", "text", ...
+  const wchar_t* className;       // registered at start-up, unregistered at shutdown
+  WNDPROC procedure;
+  UINT classStyle;
+  HBRUSH background;
+  // Start-up, on the main thread: the tables to their empty state (before
+  // anything else), then what the module draws with (before the main window
+  // and the worker exist). Shutdown undoes `start`.
+  void (*resetTables)();
+  void (*start)();
+  void (*shutdown)();
+  // Calls visit(window) for each of the kind's open windows (snapping).
+  void (*forEachWindow)(void (*visit)(HWND window));
+  // The kind's request codes, firstRequest to lastRequest (none when first is
+  // 0), and the worker's service of them: writes the request's result.
+  int firstRequest;
+  int lastRequest;
+  int (*serveRequest)(int code, RequestMailbox& request);
+  // The worker's message pump: true when the kind's dialog took the message.
+  bool (*dialogMessage)(MSG* message);
+  // The exit sequence, on the main thread: as it begins (before the worker is
+  // asked to stop), and once the worker has stopped printing.
+  void (*exitBegins)();
+  void (*workerEnded)();
+  // The main window's commands (IDM_... 1001 to 1051) other than Start, Stop
+  // and Exit, and files dropped on it: true when the kind handled the command.
+  bool (*mainWindowCommand)(int id);
+  void (*dropFiles)(HDROP drop);
+};
+// Registers `kind` (kept by pointer; a kind registered again is ignored).
+void VnxRegisterWindowKind(const VnxWindowKind* kind);
+int VnxWindowKindCount();
+const VnxWindowKind* VnxWindowKindAt(int index);
+// The kind that serves request `code`, or null.
+const VnxWindowKind* VnxRequestServer(int code);
 
 // ---- message pumping --------------------------------------------------------
 void VNX_DoEvents();   // with the input box's and button box's dialog keys
@@ -159,22 +204,27 @@ uint32_t MillisecondClock();
 int VnxEntry(HINSTANCE instance);
 // Pieces of the entry, usable by tests that need the library without the loop.
 int VnxFindInstanceNumber();          // 0..9, or 10 when all are taken
-void VnxInitTables();                 // step 4 of start-up
-void VnxReadFolders();                // step 5
+void VnxInitTables();                 // every registered kind's tables
+void VnxReadFolders();                // the open, save and log folders
 int VnxRegisterClasses(HINSTANCE);    // 0, or 1 on the first failure
 void VnxUnregisterClasses(HINSTANCE);
 // The way out of X, Escape, Exit, WM_CLOSE and the session's end: stop the
 // worker, wait for it (at most 2000 ms, answering its calls meanwhile), close
 // the logs, terminate a worker that never polls, destroy the main window.
 void VnxExitSequence();
-// Last steps of the entry: the image-text font, the menu bar, the classes, GDI+.
+// Last steps of the entry: the kinds' shutdown, the menu bar, the classes, GDI+.
 void VnxShutdown(HINSTANCE);
 LRESULT CALLBACK MainWindowProc(HWND, UINT, WPARAM, LPARAM);
 DWORD WINAPI WorkerThreadProc(LPVOID);
 
 // The application's two entry functions, supplied by the application (app/).
+// The program's entry hands them to the core before VnxEntry, so the core
+// calls the application through what it was given, never by name: the worker
+// runs `setup` once at its start and `main` at every Start. Null ones do
+// nothing.
 void VNX_ApplicationSetup();
 void VNX_ApplicationMain();
+void VnxSetApplication(void (*setup)(), void (*main)());
 
 // ---- snapping -----------------------------------------------------------------
 void RebuildSnapList();

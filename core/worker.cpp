@@ -2,10 +2,6 @@
 #include "core/platform.h"
 #include "core/vornix_core.h"
 
-#include "boxes/boxes.h"
-#include "image/image.h"
-#include "text/text_window.h"
-
 #include <atomic>
 
 // Run control: written by the main thread's handlers, polled by the worker.
@@ -18,6 +14,17 @@ std::atomic<int> vnx_picking{0};
 
 // One-slot mailbox: the main thread fills it, the worker serves it.
 RequestMailbox vnx_request;
+
+namespace {
+// The application's entry functions, set before the worker starts.
+void (*g_application_setup)() = nullptr;
+void (*g_application_main)() = nullptr;
+}  // namespace
+
+void VnxSetApplication(void (*setup)(), void (*main)()) {
+  g_application_setup = setup;
+  g_application_main = main;
+}
 
 namespace {
 // Auto-reset: a wake that arrives while nobody waits stays set for the next
@@ -41,6 +48,17 @@ int VnxWaitForWork(HANDLE extra, DWORD timeout_ms) {
   return (extra && r == WAIT_OBJECT_0) ? 1 : 0;
 }
 
+namespace {
+
+bool TakenByDialog(MSG* msg) {
+  for (int i = 0; i < VnxWindowKindCount(); i++)
+    if (auto take = VnxWindowKindAt(i)->dialogMessage)
+      if (take(msg)) return true;
+  return false;
+}
+
+}  // namespace
+
 void VNX_DoEvents() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -49,8 +67,7 @@ void VNX_DoEvents() {
       PostQuitMessage(int(msg.wParam));
       return;
     }
-    if (vnx_input_box && IsDialogMessageW(vnx_input_box, &msg)) continue;
-    if (vnx_button_box && IsDialogMessageW(vnx_button_box, &msg)) continue;
+    if (TakenByDialog(&msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -78,8 +95,8 @@ void VNX_Pause(const char* text) {
 
 namespace {
 
-// Marks the slot as taken while its poster fills it; the worker leaves any
-// code outside the request range alone.
+// Marks the slot as taken while its poster fills it; no kind serves it, so
+// the worker leaves a claimed slot alone.
 constexpr int kSlotClaimed = -1;
 
 // Auto-reset: set by the worker each time it answers a request. Only one
@@ -105,9 +122,10 @@ void WaitForAnswer() {
   MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
+}  // namespace
+
 // Waits for the slot, fills it through `fill`, posts, and waits for the answer.
-template <typename Fill>
-int PostRequest(int code, Fill fill) {
+int VnxPostRequest(int code, void (*fill)(RequestMailbox& request, const void* context), const void* context) {
   for (;;) {
     if (VnxExitBegun()) return REQ_NOT_SERVED;
     int empty = 0;
@@ -116,7 +134,7 @@ int PostRequest(int code, Fill fill) {
     WaitForAnswer();
   }
   RequestTicket ticket;
-  fill(vnx_request);
+  fill(vnx_request, context);
   vnx_request.ticket = &ticket;
   vnx_request.done.store(0);
   vnx_request.code.store(code);
@@ -137,101 +155,15 @@ int PostRequest(int code, Fill fill) {
   }
 }
 
-}  // namespace
-
 bool VnxExitBegun() { return vnx_quit.load() != 0 || WorkerThreadEnded(); }
-
-int RequestCreateImage(int number, const char* name, int width, int height, int bits) {
-  return PostRequest(REQ_CREATE_IMAGE, [&](RequestMailbox& r) {
-    r.number = number;
-    r.name = name;
-    r.width = width;
-    r.height = height;
-    r.bits = bits;
-    r.x = r.y = -1;
-    r.zoom = 100;
-  });
-}
-
-int RequestRedrawImage(int number) {
-  return PostRequest(REQ_REDRAW_IMAGE, [&](RequestMailbox& r) { r.number = number; });
-}
-
-int RequestLoadFile(int number, const char* file) {
-  return PostRequest(REQ_LOAD_FILE, [&](RequestMailbox& r) {
-    r.number = number;
-    r.file = file;
-    r.x = r.y = 0;
-  });
-}
-
-int RequestPasteBitmap(HBITMAP bitmap) {
-  return PostRequest(REQ_PASTE_BITMAP, [&](RequestMailbox& r) { r.bitmap = bitmap; });
-}
-
-int RequestOpenTextWindow(int number) {
-  if (number >= 0 && number < 256 && vnx_text_windows[number].in_use) {
-    SetForegroundWindow(vnx_text_windows[number].window);
-    return 0;
-  }
-  return PostRequest(REQ_OPEN_TEXT_WINDOW, [&](RequestMailbox& r) {
-    r.number = number;
-    r.x = r.y = r.width = r.height = -1;
-  });
-}
-
-int RequestOpenInputBox(int items) {
-  return PostRequest(REQ_OPEN_INPUT_BOX, [&](RequestMailbox& r) {
-    r.number = items;
-    r.x = r.y = 0;
-  });
-}
-
-int RequestOpenButtonBox(int columns, int rows) {
-  return PostRequest(REQ_OPEN_BUTTON_BOX, [&](RequestMailbox& r) {
-    r.width = columns;
-    r.height = rows;
-    r.x = r.y = 0;
-  });
-}
 
 // ---- requests (worker side) ----------------------------------------------------
 
 void VNX_ServeRequest() {
-  int code = vnx_request.code.load();
-  if (code < REQ_CREATE_IMAGE || code > REQ_OPEN_BUTTON_BOX) return;
-  RequestMailbox& r = vnx_request;
-  int result = 0;
-  switch (code) {
-    case REQ_CREATE_IMAGE:
-      result = (r.number >= 0 && r.number < 256)
-                   ? CreateImage(unsigned(r.number), r.name, r.x, r.y, r.width, r.height, r.bits, r.zoom)
-                   : 4;
-      break;
-    case REQ_REDRAW_IMAGE:
-      VNX_ShowImage(unsigned(r.number));
-      break;
-    case REQ_LOAD_FILE:
-      VNX_SelectImage(unsigned(r.number));
-      result = VNX_LoadImage(r.file, 0, 0);
-      VNX_PreviousImage();
-      break;
-    case REQ_PASTE_BITMAP:
-      DrawBitmapIntoCurrentImage(r.bitmap);
-      break;
-    case REQ_OPEN_TEXT_WINDOW:
-      if (r.number >= 0 && r.number < 256) VNX_OpenTextWindow(r.number, r.x, r.y, r.width, r.height);
-      break;
-    case REQ_OPEN_INPUT_BOX:
-      if (vnx_input_box) VNX_CloseInputBox();
-      VNX_OpenInputBox(r.x, r.y, r.number);
-      break;
-    case REQ_OPEN_BUTTON_BOX:
-      if (vnx_button_box) VNX_CloseButtonBox();
-      VNX_OpenButtonBox(r.x, r.y, r.width, r.height);
-      break;
-  }
-  VnxAnswerRequest(result);
+  const int code = vnx_request.code.load();
+  const VnxWindowKind* server = VnxRequestServer(code);
+  if (!server) return;  // none, a poster still filling the slot, or a code nobody serves
+  VnxAnswerRequest(server->serveRequest(code, vnx_request));
 }
 
 void VnxAnswerRequest(int result) {
@@ -250,7 +182,7 @@ void VnxAnswerRequest(int result) {
 // ---- the worker thread -----------------------------------------------------------
 
 DWORD WINAPI WorkerThreadProc(LPVOID) {
-  VNX_ApplicationSetup();
+  if (g_application_setup) g_application_setup();
   RebuildSnapList();
   while (vnx_quit.load() == 0) {
     VNX_DoEvents();
@@ -260,7 +192,7 @@ DWORD WINAPI WorkerThreadProc(LPVOID) {
       vnx_running.store(1);
       vnx_start_request.store(0);
       vnx_stop_request.store(0);
-      VNX_ApplicationMain();
+      if (g_application_main) g_application_main();
       if (vnx_quit.load()) break;
       vnx_running.store(0);
       vnx_stop_request.store(0);
@@ -268,8 +200,7 @@ DWORD WINAPI WorkerThreadProc(LPVOID) {
       continue;  // look at the flags again before waiting
     }
     // Idle: sleep until a message, a request, Start or Exit wakes this thread.
-    const int code = vnx_request.code.load();
-    const bool request = code >= REQ_CREATE_IMAGE && code <= REQ_OPEN_BUTTON_BOX;
+    const bool request = VnxRequestServer(vnx_request.code.load()) != nullptr;
     if (vnx_quit.load() == 0 && !request && !vnx_start_request.load()) VnxWaitForWork(nullptr, INFINITE);
   }
   vnx_quit.store(2);

@@ -1,6 +1,6 @@
 // The image table and image windows: creation, display and zoom, files and
-// the clipboard, the image window's menus and commands, TrueType text.
-// Everything here runs on the worker thread.
+// the clipboard, the image menu and its commands. Everything here runs on the
+// worker thread, but the requests.
 #pragma once
 
 #include "core/platform.h"
@@ -68,6 +68,8 @@ int VNX_DestroyImage(unsigned n);
 int VNX_ResizeImage(unsigned n, int width, int height);
 int VNX_SelectImage(unsigned n);
 int VNX_PreviousImage();
+// Every pixel of image n to 0 (black, or colour 0 of an 8-bit image).
+void VNX_ClearImage(unsigned n);
 int VNX_SetColorTable(const RGBQUAD* colours, int count);
 int VNX_GetColorTable(RGBQUAD* colours);
 int FindImageByWindow(HWND window);
@@ -136,21 +138,40 @@ enum {
   IDM_IW_ZOOM_ASK = 1046,
   IDM_IW_RESIZE = 1047,
 };
-extern COLORREF vnx_custom_colours[16];
 LRESULT CALLBACK ImageWindowProc(HWND, UINT, WPARAM, LPARAM);
 HMENU BuildImageMenu(HWND window);
-HMENU BuildImageToolMenu(unsigned n);
+// Builds the image menu (Ctrl not held) or the tool menu of image n, tracks
+// it at the cursor for `window` and destroys it. The choice arrives as
+// WM_COMMAND. Nothing opens when n names no image (or no tool menu is given).
+void ShowImageContextMenu(HWND window, int n, bool tool_menu);
 
-// ---- TrueType text ----
-// The image-text font of start-up: cell 8 x 16, TrueType only, the Japanese gothic face.
-LOGFONTW DefaultImageTextFont();
-void VNX_TTPutChar(int code);
-void VNX_TTPutString(const char* text);
-int VNX_TTFontSize(int width, int height);
-// "Draw" after its pick and prompt: the rectangle's height becomes the cell
-// height and half its width the character width; the text starts at its left
-// edge with the cell bottom on its bottom row.
-void TrueTypeDrawAt(int x0, int y0, int x1, int y1, const char* line);
-// The image window's "TrueType..." commands.
-void TrueTypeDrawCommand(HWND window);
-void TrueTypeFontChangeCommand(HWND window);
+// What the image window hands to the commands above it (the tool menu and its
+// commands, the picking tools); set once at registration, a null one does
+// nothing. n is the window's image, or -1; mouse positions are client
+// coordinates.
+struct ImageWindowHooks {
+  HMENU (*buildToolMenu)(unsigned n);
+  // Commands other than the image menu's: true when taken.
+  bool (*runCommand)(HWND window, int n, int id);
+  // Right or middle button: true when the click belongs to a running pick.
+  bool (*cancelButton)(int n);
+  void (*mouseMove)(int n, int x, int y);
+  void (*leftButton)(int n, int x, int y);
+  // Where the user places a pasted picture of w x h on image n (its centre):
+  // 0 when placed.
+  int (*placeRect)(unsigned n, int w, int h, int* x, int* y);
+};
+extern ImageWindowHooks vnx_image_window_hooks;
+
+// ---- requests: the main thread asks the worker ----
+// Each posts one request and waits for its answer (see VnxPostRequest):
+// REQ_NOT_SERVED once exit has begun; those without a result answer 0.
+int RequestCreateImage(int number, const char* name, int width, int height, int bits);
+int RequestRedrawImage(int number);
+int RequestLoadFile(int number, const char* file);
+// When it is not served the bitmap stays the caller's.
+int RequestPasteBitmap(HBITMAP bitmap);
+
+// Registers the image windows' kind with the core.
+void RegisterImageWindows();
+

@@ -10,7 +10,6 @@
 #include "image/pure/dib_reader.h"
 #include "image/pure/dib_writer.h"
 #include "image/pure/palette_match.h"
-#include "imgproc/imgproc.h"
 
 #include <cstdint>
 #include <cstring>
@@ -178,7 +177,8 @@ void PasteClipboardIntoImage(int x, unsigned n, int y) {
   SIZE size = BitmapSize(bitmap.get());
   if (x == -1 || y == -1) {
     int px = 0, py = 0;
-    if (VNX_PlaceRect(n, size.cx, size.cy, &px, &py) != 0 || !ImageInUse(n)) return;
+    if (!vnx_image_window_hooks.placeRect) return;
+    if (vnx_image_window_hooks.placeRect(n, size.cx, size.cy, &px, &py) != 0 || !ImageInUse(n)) return;
     x = px - size.cx / 2;
     y = py - size.cy / 2;
   }

@@ -6,6 +6,8 @@
 #include "core/vornix_core.h"
 #include "image/image.h"
 
+#include <intrin.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -158,6 +160,30 @@ void ResetImageTables() {
   for (auto& r : vnx_images) r.in_use = 0;
   vnx_current_image = 0;
   for (auto& h : vnx_image_history) h = 0;
+}
+
+namespace {
+
+// The measurement loop clears two plot images every frame. A string store
+// (rep stosd) fills large blocks in whole cache lines; the C library's
+// memset under Wine stores four bytes at a time.
+void ZeroWords(uint32_t* words, size_t count) {
+#if defined(__i386__) || defined(__x86_64__)
+  static_assert(sizeof(unsigned long) == 4, "Windows' unsigned long is a 32-bit word");
+  __stosd(reinterpret_cast<unsigned long*>(words), 0, count);
+#else
+  memset(words, 0, count * 4);
+#endif
+}
+
+}  // namespace
+
+void VNX_ClearImage(unsigned n) {
+  if (!ImageInUse(n)) return;
+  const ImageRecord& r = vnx_images[n];
+  if (r.width <= 0 || r.height <= 0) return;
+  if (r.bits == 32 && vnx_pixels32[n]) ZeroWords(vnx_pixels32[n], size_t(r.height) * size_t(r.width));
+  else if (r.bits == 8 && vnx_pixels8[n]) memset(vnx_pixels8[n], 0, size_t(r.height) * size_t(ImageStride8(r.width)));
 }
 
 void FillGreyTable(RGBQUAD* colours) {

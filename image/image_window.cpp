@@ -3,8 +3,6 @@
 #include "core/platform.h"
 #include "core/vornix_core.h"
 #include "image/image.h"
-#include "image/image_menus.h"
-#include "imgproc/imgproc.h"
 
 namespace {
 
@@ -90,7 +88,7 @@ void OnKeyDown(int n, HWND window, WPARAM key) {
 }
 
 void OnCommand(HWND window, int n, int id) {
-  if (RunImageToolCommand(window, n, id)) return;
+  if (vnx_image_window_hooks.runCommand && vnx_image_window_hooks.runCommand(window, n, id)) return;
   if (n < 0) return;
   unsigned image = unsigned(n);
   switch (id) {
@@ -130,20 +128,6 @@ void OnCommand(HWND window, int n, int id) {
     case IDM_IW_SAVE:
       SaveImageByMenu(vnx_images[image].window);
       break;
-    case IDM_IW_DRAW_LINE:
-    case IDM_IW_DRAW_LINE_HORZ:
-    case IDM_IW_DRAW_LINE_VERT:
-    case IDM_IW_DRAW_BOX:
-    case IDM_IW_DRAW_BOX_FILL:
-    case IDM_IW_DRAW_BOX_FILL_XOR:
-    case IDM_IW_DRAW_CIRCLE:
-    case IDM_IW_DRAW_CIRCLE_FILL:
-    case IDM_IW_DRAW_CIRCLE_FILL_XOR:
-    case IDM_IW_DRAW_TEXT:
-    case IDM_IW_PAINT:
-    case IDM_IW_COLOUR_PICK:
-      RunDrawingCommand(image, id);
-      break;
     default:
       break;
   }
@@ -154,7 +138,7 @@ void OnCommand(HWND window, int n, int id) {
 // the middle button) or the image menu, unless a line input waits: a command
 // would prompt on the console under it.
 void OnMenuButton(HWND window, int n, bool tool_menu) {
-  if (PickingOnCancelButton(n)) return;
+  if (vnx_image_window_hooks.cancelButton && vnx_image_window_hooks.cancelButton(n)) return;
   if (vnx_input_busy.load() != 0) return;
   ShowImageContextMenu(window, n, tool_menu);
 }
@@ -185,10 +169,12 @@ LRESULT CALLBACK ImageWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp
       OnKeyDown(FindImageByWindow(window), window, wp);
       return 0;
     case WM_MOUSEMOVE:
-      PickingOnMouseMove(FindImageByWindow(window), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      if (vnx_image_window_hooks.mouseMove)
+        vnx_image_window_hooks.mouseMove(FindImageByWindow(window), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
     case WM_LBUTTONDOWN:
-      PickingOnLeftButton(FindImageByWindow(window), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      if (vnx_image_window_hooks.leftButton)
+        vnx_image_window_hooks.leftButton(FindImageByWindow(window), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
     case WM_RBUTTONDOWN:
       OnMenuButton(window, FindImageByWindow(window), (wp & MK_CONTROL) != 0);

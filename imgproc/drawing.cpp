@@ -10,7 +10,6 @@
 #include "imgproc/pure/bitmap_font.h"
 #include "imgproc/pure/raster.h"
 
-#include <intrin.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -26,6 +25,8 @@ int vnx_ty = 0;
 int vnx_tx0 = 0;
 int vnx_lastx = 0;
 int vnx_lasty = 0;
+
+COLORREF vnx_custom_colours[16];
 
 void ResetDrawingState() {
   vnx_color = 0x00FFFFFF;
@@ -173,28 +174,6 @@ void VNX_XorPixel(int x, int y) {
 }
 
 void XorPlotPixel(int x, int y) { CurrentCanvas().Xor(x, y); }
-
-namespace {
-
-// The measurement loop clears two plot images every frame. A string store
-// (rep stosd) fills large blocks in whole cache lines; the C library's
-// memset under Wine stores four bytes at a time.
-void ZeroWords(uint32_t* words, size_t count) {
-#if defined(__i386__) || defined(__x86_64__)
-  static_assert(sizeof(unsigned long) == 4, "Windows' unsigned long is a 32-bit word");
-  __stosd(reinterpret_cast<unsigned long*>(words), 0, count);
-#else
-  memset(words, 0, count * 4);
-#endif
-}
-
-}  // namespace
-
-void VNX_ClearImage(unsigned n) {
-  Canvas c = CanvasOf(n);
-  if (c.p32) ZeroWords(c.p32, size_t(c.height) * c.stride);
-  if (c.p8) memset(c.p8, 0, size_t(c.height) * c.stride);
-}
 
 // ---- lines and boxes ----
 

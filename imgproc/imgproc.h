@@ -1,9 +1,11 @@
-// Drawing primitives and the bitmap font, colour readings and analysis views,
-// geometric transforms, test patterns and the interactive picking tools.
+// Drawing primitives, the bitmap font and TrueType text, colour readings and
+// analysis views, geometric transforms, test patterns and the interactive
+// picking tools.
 // Everything works on the current image (vnx_current_image).
 #pragma once
 
 #include "core/platform.h"
+#include "image/image.h"
 #include "imgproc/pure/profile_flags.h"
 
 #include <atomic>
@@ -21,6 +23,10 @@ extern int vnx_lasty;
 
 // Start-up values of the drawing state.
 void ResetDrawingState();
+// Registers the drawing state with the core (its start-up values; the
+// image-text font made before the worker starts and deleted at shutdown) and
+// the picking tools' mouse handlers with the image windows.
+void RegisterDrawingState();
 
 // ---- pixels ----
 void VNX_PutPixel(int x, int y, uint32_t colour);
@@ -29,7 +35,6 @@ uint32_t VNX_GetPixel(int x, int y);
 uint32_t GetPixelOrNone(int x, int y);
 void VNX_XorPixel(int x, int y);
 void XorPlotPixel(int x, int y);
-void VNX_ClearImage(unsigned n);
 
 // ---- lines and shapes ----
 void VNX_Line(int x0, int y0, int x1, int y1, uint32_t colour);
@@ -50,6 +55,8 @@ void VNX_PutString(const char* s);
 void VNX_ImagePrintf(const char* format, ...);
 
 // The colour dialog's answer (0x00BBGGRR) becomes vnx_color, vnx_tttc and vnx_tc.
+// The colour dialog's sixteen custom colours, kept between calls (worker thread).
+extern COLORREF vnx_custom_colours[16];
 void SetDrawingColoursFromDialog(COLORREF chosen);
 // "Change": the colour dialog owned by `owner`.
 void ChooseDrawingColour(HWND owner);
@@ -76,6 +83,10 @@ void FlipImageVertical(unsigned n);
 int RotateImageRight(unsigned n);
 int RotateImageLeft(unsigned n);
 int ScaleImage(unsigned n, int per_mille);   // 500, 707, 1414, 2000
+// "Clipping" after its pick: copies (x0, y0)-(x1, y1) of image n (corners in
+// any order) into a new image at the lowest free number, with n's bit depth
+// and, for 8 bits, its colour table; shows it. Returns the new number or -1.
+int ClipImageRegion(unsigned n, int x0, int y0, int x1, int y1);
 
 // ---- test patterns and inversion ----
 void TestPatternRgb();
@@ -130,3 +141,18 @@ enum {
   IDM_IW_COLOUR_PICK = 1052,
 };
 void RunDrawingCommand(unsigned n, int command);
+
+// ---- TrueType text ----
+extern HFONT vnx_image_text_font;
+// The image-text font of start-up: cell 8 x 16, TrueType only, the Japanese gothic face.
+LOGFONTW DefaultImageTextFont();
+void VNX_TTPutChar(int code);
+void VNX_TTPutString(const char* text);
+int VNX_TTFontSize(int width, int height);
+// "Draw" after its pick and prompt: the rectangle's height becomes the cell
+// height and half its width the character width; the text starts at its left
+// edge with the cell bottom on its bottom row.
+void TrueTypeDrawAt(int x0, int y0, int x1, int y1, const char* line);
+// The image window's "TrueType..." commands.
+void TrueTypeDrawCommand(HWND window);
+void TrueTypeFontChangeCommand(HWND window);

@@ -1,11 +1,15 @@
 // Flips, quarter turns and scalings of an image in place: same number, title
-// and window; turns and scalings re-create the image at its new size.
+// and window; turns and scalings re-create the image at its new size. And
+// clipping: a region of an image copied into a new one.
 #include "core/platform.h"
 #include "core/scoped_gdi.h"
 #include "image/image.h"
+#include "imgproc/colour_readings.h"
 #include "imgproc/imgproc.h"
 #include "imgproc/pure/rotation.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -110,4 +114,42 @@ int ScaleImage(unsigned n, int per_mille) {
   GdiFlush();
   InvalidateImageWindow(n);
   return result;
+}
+
+int ClipImageRegion(unsigned n, int x0, int y0, int x1, int y1) {
+  if (!ImageInUse(n)) return -1;
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  const int64_t w = int64_t(x1) - x0 + 1, h = int64_t(y1) - y0 + 1;
+  if (w > 0x7FFFFFFF || h > 0x7FFFFFFF) return -1;
+  char title[512];
+  snprintf(title, sizeof title, "(%d,%d)-(%d,%d)", x0, y0, x1, y1);
+  const int bits = int(vnx_images[n].bits);
+  const int clip = CreateResultImage(title, int(w), int(h), bits);
+  if (clip < 0) return -1;
+  const ImageRecord& source = vnx_images[n];
+  const ImageRecord& target = vnx_images[clip];
+  if (bits == 8) {
+    RGBQUAD colours[256];
+    const UINT count = GetDIBColorTable(source.memory_dc, 0, 256, colours);
+    if (count > 0) SetDIBColorTable(target.memory_dc, 0, count, colours);
+  }
+  // Copied as memory rather than blitted: a blit between 8-bit bitmaps maps
+  // through the colour tables, which turns indices of repeated colours into
+  // the first of them. Parts of the rectangle outside the source stay 0.
+  GdiFlush();
+  const int bpp = bits == 8 ? 1 : 4;
+  const size_t source_stride = bits == 8 ? size_t(ImageStride8(source.width)) : size_t(source.width) * 4;
+  const size_t target_stride = bits == 8 ? size_t(ImageStride8(target.width)) : size_t(target.width) * 4;
+  const uint8_t* from = vnx_pixels8[n];
+  uint8_t* to = vnx_pixels8[clip];
+  const int left = std::max(x0, 0), right = std::min(x1, source.width - 1);
+  for (int y = 0; y < int(h) && left <= right; y++) {
+    const int sy = y0 + y;
+    if (sy < 0 || sy >= source.height) continue;
+    std::memcpy(to + size_t(y) * target_stride + size_t(left - x0) * bpp,
+                from + size_t(sy) * source_stride + size_t(left) * bpp, size_t(right - left + 1) * bpp);
+  }
+  VNX_ShowImage(unsigned(clip));
+  return clip;
 }

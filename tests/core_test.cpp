@@ -1,7 +1,9 @@
 // Runtime core pieces: status line, menus, the request mailbox, instance
 // numbering and text conversion.
 #include "core/vornix_core.h"
+#include "boxes/boxes.h"
 #include "image/image.h"
+#include "text/text_window.h"
 #include "support/test_runtime.h"
 
 #include <gtest/gtest.h>

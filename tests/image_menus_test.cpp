@@ -3,7 +3,7 @@
 // the image for the picking tools.
 #include "core/platform.h"
 #include "image/image.h"
-#include "image/image_menus.h"
+#include "workbench/workbench.h"
 #include "imgproc/colour_readings.h"
 #include "imgproc/imgproc.h"
 #include "support/test_runtime.h"

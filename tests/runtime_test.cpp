@@ -4,6 +4,7 @@
 #include "image/image.h"
 #include "imgproc/imgproc.h"
 #include "support/test_app.h"
+#include "support/test_runtime.h"
 #include "text/text_window.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ struct EntryRun {
     thread = std::thread([this] {
       thread_id = GetCurrentThreadId();
       if (before) before();
+      VnxTestRegisterProgram();
       result = VnxEntry(GetModuleHandleW(nullptr));
     });
     ASSERT_TRUE(WaitFor([] {
@@ -432,7 +434,8 @@ TEST(Runtime, MainWindowThatCannotBeCreatedEndsWithOne) {
   entry = std::thread([&] {
     entry_thread = GetCurrentThreadId();
     HHOOK hook = SetWindowsHookExW(WH_CBT, RefuseMainWindow, nullptr, GetCurrentThreadId());
-    result = VnxEntry(GetModuleHandleW(nullptr));
+    VnxTestRegisterProgram();
+      result = VnxEntry(GetModuleHandleW(nullptr));
     UnhookWindowsHookEx(hook);
   });
   HWND box = nullptr;

@@ -9,6 +9,7 @@
 #include "text/line_input_seam.h"
 #include "text/text_window.h"
 #include "text_test_util.h"
+#include "workbench/workbench.h"
 
 #include <gtest/gtest.h>
 

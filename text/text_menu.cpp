@@ -49,10 +49,10 @@ void RunTextWindowCommand(int number, int id) {
       VNX_SelectTextWindow(number);
       break;
     case IDM_WINDOW_INFO:
-      PrintWindowReport(number);
+      if (vnx_text_window_hooks.windowReport) vnx_text_window_hooks.windowReport(number);
       break;
     case IDM_TW_COMMAND:
-      VNX_CommandPrompt();
+      if (vnx_text_window_hooks.commandPrompt) vnx_text_window_hooks.commandPrompt();
       break;
     case IDM_TW_START_LOG:
       VNX_StartLog(number);

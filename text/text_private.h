@@ -36,11 +36,6 @@ void TakeQueuedKeys(HWND window);
 // The most recent line entered, terminated; touched only by the line input.
 extern wchar_t vnx_last_line[256];
 
-// True for an open text window number.
-bool IsOpenTextWindow(int number);
-// VNX_Printf with the arguments in a va_list: formats into the current text
-// window, cutting text beyond 4095 bytes before a character it would split.
-void PrintFormatted(const char* format, va_list args);
 // VNX_Printf's output step for a given window rather than the current one:
 // logs, draws, invalidates and pumps. Text beyond 4096 units is cut.
 void PrintTextTo(int number, const char* text);

@@ -176,7 +176,7 @@ void OnKeyDown(HWND window, int number, WPARAM key, LPARAM lp) {
       if (PeekMessageW(&typed, window, WM_CHAR, WM_CHAR, PM_NOREMOVE) && typed.wParam == L' ')
         PeekMessageW(&typed, window, WM_CHAR, WM_CHAR, PM_REMOVE);
       VNX_SelectTextWindow(number);
-      VNX_CommandPrompt();
+      if (vnx_text_window_hooks.commandPrompt) vnx_text_window_hooks.commandPrompt();
       break;
     }
     default:

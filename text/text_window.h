@@ -1,9 +1,10 @@
-// Text windows (consoles): table, output, line input, menu and logs,
-// command prompt and the window report. All windows live on the worker thread.
+// Text windows (consoles): table, output, line input, menu and logs. All
+// windows live on the worker thread.
 #pragma once
 
 #include "core/platform.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 struct TextWindowRecord {
@@ -45,6 +46,8 @@ enum {
 // Start-up: clear the in-use words and the last typed line.
 void ResetTextTables();
 
+// True for an open text window number.
+bool IsOpenTextWindow(int number);
 int VNX_OpenTextWindow(int number, int x, int y, int width, int height);
 int VNX_CloseTextWindow(int number);
 int VNX_SelectTextWindow(int number);
@@ -67,6 +70,9 @@ LRESULT CALLBACK TextWindowProc(HWND, UINT, WPARAM, LPARAM);
 #endif
 // Output longer than 4095 bytes is cut there.
 void VNX_Printf(const char* format, ...) VNX_PRINTF_CHECK;
+// VNX_Printf with the arguments in a va_list: formats into the current text
+// window, cutting text beyond 4095 bytes before a character it would split.
+void PrintFormatted(const char* format, va_list args);
 void VNX_Input(char* buffer);
 void PasteToRing();
 // Wakes a waiting line input, on whichever thread it runs, to look at its
@@ -80,8 +86,19 @@ int VNX_CopyLog(int number);
 void VNX_CloseAllLogs();
 HMENU BuildTextWindowMenu(int number);
 
-int VNX_CommandPrompt();
+// What the consoles hand to the commands above them: Window Info. (the
+// window report into console `number`) and Command (the "Cmd>" prompt); set
+// once at registration, a null one does nothing.
+struct TextWindowHooks {
+  void (*windowReport)(int number);
+  int (*commandPrompt)();
+};
+extern TextWindowHooks vnx_text_window_hooks;
 
-// Prints the window report into text window `number` and puts the layout
-// source on the clipboard.
-void PrintWindowReport(int number);
+// ---- requests: the main thread asks the worker ----
+// Opens text window `number` (or brings it forward when it is open); see
+// VnxPostRequest for REQ_NOT_SERVED.
+int RequestOpenTextWindow(int number);
+
+// Registers the text windows' kind with the core.
+void RegisterTextWindows();

@@ -4,6 +4,7 @@
 #include "image/image.h"
 #include "imgproc/imgproc.h"
 #include "text/text_window.h"
+#include "workbench/workbench.h"
 
 #include <cstdio>
 #include <mutex>
@@ -24,6 +25,11 @@ LRESULT CALLBACK StandInMainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
+void VnxTestRegisterProgram() {
+  VnxRegisterWorkbench();
+  VnxSetApplication(VNX_ApplicationSetup, VNX_ApplicationMain);
+}
+
 void VnxTestInit() {
   static bool done = false;
   if (done) return;
@@ -34,6 +40,7 @@ void VnxTestInit() {
   LARGE_INTEGER f;
   QueryPerformanceFrequency(&f);
   vnx_ms_per_count = 1000.0 / double(f.QuadPart);
+  VnxTestRegisterProgram();
   VnxInitTables();
   VnxReadFolders();
   swprintf(vnx_main_class, 11, L"vornix_mw%d", 9);

@@ -10,8 +10,14 @@
 #include <thread>
 #include <vector>
 
-// GDI+, tables, folders, classes and a stand-in main window (VNXMAINWINDOW)
-// that records the messages posted to it. Safe to call more than once.
+// What the program's entry does before VnxEntry: registers the library's
+// window kinds and commands, and hands the core the application linked into
+// the test (the stand-in or the beam profiler). Safe to call more than once.
+void VnxTestRegisterProgram();
+
+// The program's registrations, GDI+, tables, folders, classes and a stand-in
+// main window (VNXMAINWINDOW) that records the messages posted to it. Safe to
+// call more than once.
 void VnxTestInit();
 
 // Messages the stand-in main window received (message, wParam).

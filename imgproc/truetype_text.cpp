@@ -7,6 +7,9 @@
 #include "imgproc/imgproc.h"
 #include "text/text_window.h"
 
+// The image-text font: made at start-up, replaced by every size or face change.
+HFONT vnx_image_text_font = nullptr;
+
 // The start-up font's description; also used when there is no font to copy from.
 LOGFONTW DefaultImageTextFont() {
   LOGFONTW lf{};

@@ -2,13 +2,13 @@
 // in colour into a text window, and the source that recreates the layout put
 // on the clipboard.
 #include "core/platform.h"
-#include "text/text_window.h"
+#include "workbench/workbench.h"
 
 #include "boxes/boxes.h"
 #include "core/vornix_core.h"
 #include "image/image.h"
 #include "text/pure/layout_source.h"
-#include "text/text_private.h"
+#include "text/text_window.h"
 
 #include <cstdarg>
 #include <cstring>

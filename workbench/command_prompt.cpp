@@ -1,11 +1,11 @@
 // The "Cmd>" prompt: one typed command, run through messages to the windows
 // that own the behaviour, so it works alike from any console and thread.
 #include "core/platform.h"
-#include "text/text_window.h"
+#include "workbench/workbench.h"
 
 #include "core/vornix_core.h"
 #include "imgproc/imgproc.h"
-#include "text/text_private.h"
+#include "text/text_window.h"
 
 #include <cstring>
 
