@@ -1,11 +1,12 @@
-// The pictures of a replay: image files decoded through GDI+ and resampled to
-// the camera's frame size, played in turn by the simulated camera's streaming
-// thread in place of its own picture.
+// The pictures of a replay: image files decoded by the picture loader and
+// resampled to the camera's frame size, played in turn by the simulated
+// camera's streaming thread in place of its own picture.
 #include "core/platform.h"
 #include "capture/capture_private.h"
 
 #include "capture/pure/area_resample.h"
 #include "capture/pure/replay_files.h"
+#include "picture/picture_loader.h"
 
 #include <cstring>
 #include <new>
@@ -25,8 +26,9 @@ namespace {
 // Pictures held decoded at once; a folder's further files are decoded as their
 // turn comes (about 1.2 MB each at 640 x 480).
 constexpr size_t kHeldPictures = 64;
-// GDI+ converts the whole picture to 32 bits first: larger ones are refused.
-constexpr uint64_t kMostPixels = uint64_t(1) << 26;
+// The whole picture is decoded to 32 bits before it is resampled: larger ones
+// are refused.
+constexpr PictureLimits kReplayLimits{kResampleMaxSide, uint64_t(1) << 26};
 
 // The files of `path`: the path itself when it names a file; a folder's
 // image files in play order; none when it names nothing.
@@ -56,23 +58,11 @@ std::vector<std::wstring> ReplayFiles(const std::wstring& path) {
 }  // namespace
 
 bool ReplayPictures::Decode(const std::wstring& file, std::vector<uint32_t>* out) const {
-  Gdiplus::Bitmap bitmap(file.c_str());
-  if (bitmap.GetLastStatus() != Gdiplus::Ok) return false;
-  const UINT width = bitmap.GetWidth(), height = bitmap.GetHeight();
-  if (width == 0 || height == 0 || width > UINT(kResampleMaxSide) || height > UINT(kResampleMaxSide) ||
-      uint64_t(width) * height > kMostPixels)
-    return false;
-  Gdiplus::BitmapData data;
-  Gdiplus::Rect all(0, 0, INT(width), INT(height));
-  if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppRGB, &data) != Gdiplus::Ok) return false;
-  bool done = false;
-  if (data.Stride > 0 && data.Stride % 4 == 0) {
-    out->resize(size_t(width_) * size_t(height_));
-    done = ResampleByArea(static_cast<const uint32_t*>(data.Scan0), int(width), int(height), size_t(data.Stride / 4),
-                          out->data(), width_, height_, size_t(width_)) == 0;
-  }
-  bitmap.UnlockBits(&data);
-  return done;
+  Picture picture;
+  if (LoadPicture(file.c_str(), kReplayLimits, &picture) != PictureStatus::kOk) return false;
+  out->resize(size_t(width_) * size_t(height_));
+  return ResampleByArea(picture.pixels.data(), picture.width, picture.height, size_t(picture.width), out->data(),
+                        width_, height_, size_t(width_)) == 0;
 }
 
 int ReplayPictures::Open(const std::wstring& path, int width, int height) {

@@ -1,6 +1,7 @@
-// Image files through GDI+: loading into the current image, saving it in one
-// of five formats, the open and save dialogs, and the image window's load,
-// save and drop actions. Runs on the worker thread.
+// Image files: loading into the current image (the file opened by the
+// picture loader, drawn through GDI+), saving it through GDI+ in one of five
+// formats, the open and save dialogs, and the image window's load, save and
+// drop actions. Runs on the worker thread.
 #include "core/platform.h"
 
 #include "core/scoped_gdi.h"
@@ -9,6 +10,7 @@
 #include "image/pure/clip_rect.h"
 #include "image/pure/image_file_names.h"
 #include "image/pure/palette_match.h"
+#include "picture/picture_loader.h"
 
 #include <cstdint>
 #include <cstring>
@@ -106,7 +108,7 @@ void ClearTopBytes(unsigned n, int x, int y, int width, int height) {
 // An 8-bit image takes the picture through a 32-bit canvas and then the
 // exact nearest entry of its colour table for each pixel: GDI's own mapping
 // onto a colour table may settle for a neighbour of the exact entry.
-int DrawIntoIndexedImage(unsigned n, Gdiplus::Image* picture, int x, int y, int width, int height) {
+int DrawIntoIndexedImage(unsigned n, const PictureFile& picture, int x, int y, int width, int height) {
   const ImageRecord& r = vnx_images[n];
   const PixelRect clip = ClipToImage(x, y, width, height, r.width, r.height);
   if (clip.Empty()) return 0;
@@ -128,7 +130,7 @@ int DrawIntoIndexedImage(unsigned n, Gdiplus::Image* picture, int x, int y, int 
     if (surface.GetLastStatus() != Gdiplus::Ok) return 1;
     surface.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
     surface.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    surface.DrawImage(picture, Gdiplus::Rect(x - clip.x0, y - clip.y0, width, height));
+    picture.Draw(&surface, x - clip.x0, y - clip.y0);
     surface.Flush(Gdiplus::FlushIntentionSync);
   }
   for (int j = 0; j < h; j++)
@@ -302,41 +304,34 @@ int VNX_LoadImage(const char* file, int x, int y) {
   if (!CurrentImageInUse()) return 2;
   wchar_t path[260];
   if (!WidePath(file, path)) return 1;
-  Gdiplus::Image picture(path);
-  if (picture.GetLastStatus() != Gdiplus::Ok) return 1;
-  UINT width = picture.GetWidth();
-  UINT height = picture.GetHeight();
-  if (width == 0 || height == 0) return 1;
+  // Any size GDI+ opens: only the part that lands on the image is drawn.
+  PictureFile picture;
+  if (picture.Open(path, PictureLimits{}, PictureUse::kDrawing) != PictureStatus::kOk) return 1;
+  const int width = picture.Width();
+  const int height = picture.Height();
   ImageRecord& r = vnx_images[vnx_current_image];
 
   if (r.bits == 8) {
     // The picture's palette becomes the image's colour table before drawing,
     // so GDI maps the drawn colours onto it.
-    INT bytes = picture.GetPaletteSize();
-    if (bytes > 8) {
-      auto* palette = static_cast<Gdiplus::ColorPalette*>(operator new(size_t(bytes), std::nothrow));
-      if (palette && picture.GetPalette(palette, bytes) == Gdiplus::Ok) {
-        UINT count = UINT(bytes - 8) / 4;
-        if (palette->Count < count) count = palette->Count;
-        if (count > 256) count = 256;
-        RGBQUAD colours[256];
-        for (UINT i = 0; i < count; i++) colours[i] = QuadOf(palette->Entries[i]);
-        if (count) VNX_SetColorTable(colours, int(count));
-      }
-      operator delete(palette);
+    uint32_t palette[256];
+    const int count = picture.Palette(palette);
+    if (count) {
+      RGBQUAD colours[256];
+      for (int i = 0; i < count; i++) colours[i] = QuadOf(palette[i]);
+      VNX_SetColorTable(colours, count);
     }
+    return DrawIntoIndexedImage(vnx_current_image, picture, x, y, width, height);
   }
-
-  if (r.bits == 8) return DrawIntoIndexedImage(vnx_current_image, &picture, x, y, int(width), int(height));
 
   Gdiplus::Graphics surface(r.memory_dc);
   if (surface.GetLastStatus() != Gdiplus::Ok) return 1;
   // Unscaled: the picture's pixels land on the image's pixels one to one.
   surface.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
   surface.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-  surface.DrawImage(&picture, Gdiplus::Rect(x, y, INT(width), INT(height)));
+  picture.Draw(&surface, x, y);
   surface.Flush(Gdiplus::FlushIntentionSync);
-  ClearTopBytes(vnx_current_image, x, y, int(width), int(height));
+  ClearTopBytes(vnx_current_image, x, y, width, height);
   return 0;
 }
 

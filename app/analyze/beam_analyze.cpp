@@ -12,6 +12,7 @@
 #include "app/pure/beam_options.h"
 #include "app/pure/frame_readings.h"
 #include "app/pure/iso_analysis.h"
+#include "picture/picture_loader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -67,66 +68,24 @@ std::string Narrow(const wchar_t* text) { return InCodePage(CP_ACP, text); }
 // (about 16 bytes a pixel at the peak).
 constexpr uint64_t kAnalyzeMaxPixels = sizeof(void*) >= 8 ? uint64_t(kIsoMaxPixels) : uint64_t(1) << 25;
 
-struct Picture {
-  const char* failure = nullptr;   // null when the pixels are there
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;    // 0x00RRGGBB, rows top-down
-};
+constexpr PictureLimits kAnalyzeLimits{kIsoMaxSide, kAnalyzeMaxPixels};
 
-Picture Load(const wchar_t* path) {
-  Picture p;
-  const DWORD attributes = GetFileAttributesW(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    p.failure = "file not found";
-    return p;
+// What a file's row says when its picture gives no frame; null when it does.
+const char* LoadFailure(PictureStatus status) {
+  switch (status) {
+    case PictureStatus::kOk:
+      return nullptr;
+    case PictureStatus::kFileNotFound:
+      return "file not found";
+    case PictureStatus::kEmpty:
+      return "empty frame";
+    case PictureStatus::kTooLarge:
+    case PictureStatus::kOutOfMemory:  // too large for this process, not a bad file
+      return "frame too large";
+    case PictureStatus::kNotAnImage:
+      break;
   }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    p.failure = "not an image";
-    return p;
-  }
-  Gdiplus::Bitmap bitmap(path);
-  const Gdiplus::Status opened = bitmap.GetLastStatus();
-  if (opened != Gdiplus::Ok) {
-    // Out of memory is a picture too large for this process, not a bad file.
-    p.failure = opened == Gdiplus::OutOfMemory ? "frame too large" : "not an image";
-    return p;
-  }
-  const UINT width = bitmap.GetWidth(), height = bitmap.GetHeight();
-  if (width == 0 || height == 0) {
-    p.failure = "empty frame";
-    return p;
-  }
-  if (width > UINT(kIsoMaxSide) || height > UINT(kIsoMaxSide) || uint64_t(width) * height > kAnalyzeMaxPixels) {
-    p.failure = "frame too large";
-    return p;
-  }
-  // The decoder writes the pixels straight into the picture's own buffer.
-  try {
-    p.pixels.resize(size_t(width) * height);
-  } catch (const std::bad_alloc&) {
-    p.failure = "frame too large";
-    return p;
-  }
-  Gdiplus::BitmapData data;
-  data.Width = width;
-  data.Height = height;
-  data.Stride = INT(width * 4);
-  data.PixelFormat = PixelFormat32bppRGB;
-  data.Scan0 = p.pixels.data();
-  data.Reserved = 0;
-  Gdiplus::Rect all(0, 0, INT(width), INT(height));
-  const Gdiplus::Status locked = bitmap.LockBits(
-      &all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppRGB, &data);
-  if (locked != Gdiplus::Ok) {
-    p.failure = locked == Gdiplus::OutOfMemory ? "frame too large" : "not an image";
-    std::vector<uint32_t>().swap(p.pixels);
-    return p;
-  }
-  bitmap.UnlockBits(&data);
-  for (uint32_t& word : p.pixels) word &= 0x00FFFFFFu;
-  p.width = int(width);
-  p.height = int(height);
-  return p;
+  return "not an image";
 }
 
 // The exponent of --gc, within the button's bounds, read as every option's number.
@@ -170,9 +129,9 @@ bool MakeFolder(const std::wstring& dir) {
 bool AnalyseFile(const wchar_t* file, const std::string& name, IsoMethod method, const uint8_t* table,
                  const double* gc_column, const double* um_columns, const wchar_t* plot_dir,
                  std::vector<std::wstring>* plots, IsoWorkspace* work, bool* written) {
-  Picture p = Load(file);
-  if (p.failure) {
-    *written &= std::printf("%s\n", AnalysisCsvFailure(name, p.failure, method, gc_column, um_columns).c_str()) >= 0;
+  Picture p;
+  if (const char* failure = LoadFailure(LoadPicture(file, kAnalyzeLimits, &p))) {
+    *written &= std::printf("%s\n", AnalysisCsvFailure(name, failure, method, gc_column, um_columns).c_str()) >= 0;
     return false;
   }
   const FrameReadings readings = MeasureFrameReadings(p.pixels.data(), p.width, p.height, p.width, table);
