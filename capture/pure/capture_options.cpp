@@ -24,8 +24,9 @@ void RegisterCameraOptions(OptionTable* table) {
   fault.placeholder = L"KIND";
   fault.joined = true;
   fault.empty_is_value = true;
-  // The library reads the kind as narrow text; a longer one is no kind, and
-  // is refused whole rather than cut into one.
+  // Judged as the narrow text the library is given, which the code page may
+  // make ASCII of (fullwidth letters); a longer one is no kind, refused
+  // whole rather than cut into one.
   fault.narrow = true;
   fault.longest = 127;
   fault.check = IsCameraFault;
@@ -72,7 +73,8 @@ void RegisterReplayOptions(OptionTable* table) {
   fps.joined = true;
   fps.next = OptionNext::kAny;
   fps.number = kReplayFpsNumber;
-  // Read as the library's narrow text, as the camera's other numbers are.
+  // Judged as narrow text too, as it always was (a code page reads
+  // fullwidth digits as digits); a longer text is no frame rate.
   fps.narrow = true;
   fps.longest = 15;
   fps.bad = L"Bad frame rate \"{}\" for --replay-fps.\nAccepted: a number from 1 to 60 (frames per second), such "

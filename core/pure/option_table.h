@@ -74,7 +74,7 @@ struct OptionEntry {
   bool (*check)(const char* narrow_value) = nullptr;  // kText: the value's own rule
   bool ends_parse = false;           // a flag after which nothing more is read
   const char* help = "";             // the README's text (Markdown, UTF-8)
-  const char* usage = nullptr;       // the usage text's lines; null: not in the usage text
+  const char* usage = nullptr;       // the usage text's lines, '\n' between them; null: not in it
   // The refusals. In `bad`, "{}" stands for the value, cut to `shown`
   // characters (0: whole); an empty `missing` is `bad` with an empty value.
   std::wstring missing;
