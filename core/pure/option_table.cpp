@@ -15,12 +15,12 @@ constexpr size_t kUsageWidth = 90;
 
 bool Digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
-// Digits, optionally a point and more digits.
-bool IsFixed(const wchar_t* text) {
+// Digits, and unless whole, optionally a point and more digits.
+bool IsFixed(const wchar_t* text, bool whole) {
   const wchar_t* c = text;
   if (!Digit(*c)) return false;
   while (Digit(*c)) ++c;
-  if (*c == L'.') {
+  if (*c == L'.' && !whole) {
     ++c;
     if (!Digit(*c)) return false;
     while (Digit(*c)) ++c;
@@ -103,7 +103,10 @@ bool Judge(const OptionEntry& e, const std::wstring& value, OptionNarrower narro
 
 bool ParseOptionNumber(const wchar_t* text, const OptionNumber& number, double* value) {
   if (!text || !*text) return false;
-  if (number.syntax == NumberSyntax::kFixed ? !IsFixed(text) : !HasDecimalCharacters(text)) return false;
+  const bool syntax = number.syntax == NumberSyntax::kDecimal
+                         ? HasDecimalCharacters(text)
+                         : IsFixed(text, number.syntax == NumberSyntax::kWhole);
+  if (!syntax) return false;
   wchar_t* end = nullptr;
   const double v = std::wcstod(text, &end);
   if (!end || *end || !std::isfinite(v) || v > number.highest) return false;

@@ -34,6 +34,7 @@ enum class OptionNext {
 enum class NumberSyntax {
   kDecimal,  // digits, a point, an exponent with its sign (1e1, 2.5E-1, .5, 5.)
   kFixed,    // digits, optionally a point and more digits (12.5); no exponent
+  kWhole,    // digits only: a count
 };
 
 // A number an option takes: from lowest (above it when lowest_open) to highest.

@@ -220,6 +220,7 @@ TEST(OptionTable, OneNumberReader) {
   const OptionNumber closed{1, false, 60, NumberSyntax::kDecimal};
   const OptionNumber open{0, true, 10, NumberSyntax::kDecimal};
   const OptionNumber fixed{1, false, 60, NumberSyntax::kFixed};
+  const OptionNumber whole{1, false, 256, NumberSyntax::kWhole};
   struct {
     const wchar_t* text;
     const OptionNumber& number;
@@ -242,6 +243,10 @@ TEST(OptionTable, OneNumberReader) {
       {L"6e1", fixed, false, 0},       {L".5", fixed, false, 0},        {L"5.", fixed, false, 0},
       {L"+5", fixed, false, 0},        {L"5 ", fixed, false, 0},        {L"0.5", fixed, false, 0},
       {L"60.01", fixed, false, 0},     {L"1.", fixed, false, 0},
+      {L"1", whole, true, 1},          {L"256", whole, true, 256},      {L"0256", whole, true, 256},
+      {L"257", whole, false, 0},       {L"0", whole, false, 0},         {L"2.0", whole, false, 0},
+      {L"2.5", whole, false, 0},       {L"1e2", whole, false, 0},       {L"2.", whole, false, 0},
+      {L"+2", whole, false, 0},        {L" 2", whole, false, 0},        {L"0x10", whole, false, 0},
   };
   for (const auto& c : cases) {
     double v = -1;
