@@ -165,18 +165,13 @@ void FinishPass(BeamRun* run, int previous_dx, int previous_dy) {
 constexpr DWORD kQuietLookMs = 250;
 
 // --frame-timing=FILE on the command line: every analysed frame appends the
-// microseconds from the callback's copy to the end of the pass's drawing.
+// microseconds from the callback's copy to the end of the pass's drawing, to
+// the first file given that opens.
 FILE* OpenFrameTimingLog() {
-  static const wchar_t kOption[] = L"--frame-timing=";
-  const size_t prefix = sizeof kOption / sizeof kOption[0] - 1;
-  int argc = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  FILE* log = nullptr;
-  for (int i = 1; argv && i < argc && !log; i++) {
-    if (std::wcsncmp(argv[i], kOption, prefix) == 0 && argv[i][prefix]) log = _wfopen(argv[i] + prefix, L"a");
-  }
-  if (argv) LocalFree(argv);
-  return log;
+  for (const std::wstring& file : beam_frame_timing_files)
+    if (!file.empty())
+      if (FILE* log = _wfopen(file.c_str(), L"a")) return log;
+  return nullptr;
 }
 
 void LogFrameTiming(FILE* log, int64_t copiedAt) {

@@ -1,14 +1,18 @@
-// The profiler's options (app/pure/beam_options.h), read at start-up before
+// The profiler's options (app/pure/beam_options.h), taken at start-up before
 // the worker thread starts and only read afterwards.
 #pragma once
 
 #include "app/pure/iso_analysis.h"
 
 #include <string>
+#include <vector>
+
+struct ParsedOptions;  // core/pure/option_table.h
 
 extern std::wstring beam_log_readings;   // empty: no readings log
 extern double beam_pixel_size_um;        // 0: no pixel size
 extern IsoMethod beam_iso_method;        // how the ISO readings are made
-// Reads them from the command line; a bad value is said in a message box
-// naming it, and the answer is false (the program then exits with code 2).
-bool BeamTakeCommandLine();
+// --frame-timing files in the order given: the first that opens is written.
+extern std::vector<std::wstring> beam_frame_timing_files;
+// Takes them from the parsed command line, all judged right.
+void BeamTakeOptions(const ParsedOptions& options);

@@ -32,6 +32,8 @@
 #include <atomic>
 #include <cstdint>
 
+struct ParsedOptions;  // core/pure/option_table.h
+
 struct CaptureSlot {
   int32_t width;
   int32_t height;
@@ -125,10 +127,11 @@ const char* vgr_CameraFaultKinds();
 void vgr_SetReplay(const wchar_t* path, double fps);
 // 1 while a replay is set.
 int vgr_Replaying();
-// --replay PATH (or --replay=PATH) and --replay-fps N (or =N) among the
-// command-line arguments: sets the replay. A missing path or a frame rate that
-// is not a number from 1 to 60 is said in a message box; answers false then.
-bool vgr_TakeReplayOptions(int argc, wchar_t** argv);
+// The capture's command-line options (capture/pure/capture_options.h) as the
+// program's option table parsed them, all judged right: --simulated-camera
+// and --camera-fault=KIND in the order given, then the replay (--replay PATH,
+// --replay-fps N). Called at start-up, before any open.
+void vgr_TakeOptions(const ParsedOptions& options);
 
 int vgr_Open(int slot, GUID subtype, double frameRate);
 int vgr_Close();

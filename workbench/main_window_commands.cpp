@@ -9,6 +9,7 @@
 #include "boxes/boxes.h"
 #include "core/vornix_core.h"
 #include "image/image.h"
+#include "picture/picture_loader.h"
 #include "text/text_window.h"
 
 #include <cstdio>
@@ -158,22 +159,23 @@ void OpenFilesDroppedOnMainWindow(HDROP drop) {
     wchar_t* file_part = nullptr;
     DWORD len = GetFullPathNameW(name, 260, full, &file_part);
     if (len == 0 || len >= 260 || !file_part || !*file_part) continue;
-    UINT width = 0, height = 0;
+    int width = 0, height = 0;
     {
-      Gdiplus::Image picture(full);
-      if (picture.GetLastStatus() == Gdiplus::Ok) {
-        width = picture.GetWidth();
-        height = picture.GetHeight();
+      // Opened as the image window will load it, for its size alone.
+      PictureFile picture;
+      if (picture.Open(full, PictureLimits{}, PictureUse::kDrawing) == PictureStatus::kOk) {
+        width = picture.Width();
+        height = picture.Height();
       }
     }
     char full_a[260], file_a[260];
     WideToAnsi(full, full_a, 260);
     WideToAnsi(file_part, file_a, 260);
-    if (width == 0 || height == 0) continue;
+    if (width <= 0 || height <= 0) continue;
     while (n < 256) {
       char title[300];
       snprintf(title, sizeof title, "%03d %.255s", n, file_a);
-      int result = RequestCreateImage(n, title, int(width), int(height), 32);
+      int result = RequestCreateImage(n, title, width, height, 32);
       n++;
       if (result == 0) {
         RequestLoadFile(n - 1, full_a);

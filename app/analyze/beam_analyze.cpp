@@ -7,9 +7,9 @@
 #include "core/platform.h"
 
 #include "app/analyze/iso_plot_png.h"
+#include "app/analyze/pure/analyze_options.h"
 #include "app/pure/analysis_csv.h"
 #include "app/pure/beam_analysis.h"
-#include "app/pure/beam_options.h"
 #include "app/pure/frame_readings.h"
 #include "app/pure/iso_analysis.h"
 #include "picture/picture_loader.h"
@@ -25,28 +25,10 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: beam-analyze [--method robust|strict] [--gc EXPONENT] [--pixel-size MICROMETRES]\n"
-    "                    [--plot DIR] FILE...\n"
-    "Writes the beam readings of each image file as CSV to standard output:\n"
-    "the profiler's max, min, cx, cy, dx, dy and the ISO 11146 centroid,\n"
-    "D4-sigma diameters, angle and ellipticity, and the saturated share.\n"
-    "  --method METHOD  robust (the default: background around the beam, hot\n"
-    "                 pixels left out) or strict (the bare ISO procedure)\n"
-    "  --gc EXPONENT  apply the gamma-correction table of this exponent\n"
-    "                 (0.05 to 20) first, as the gc on/off button does\n"
-    "  --pixel-size MICROMETRES  the camera's pixel size (above 0): adds the\n"
-    "                 diameters in micrometres, d4s_major_um and d4s_minor_um\n"
-    "  --plot DIR     also write DIR\\NAME_iso.png for each file: the frame with\n"
-    "                 the D4-sigma ellipse, the integration area and the\n"
-    "                 background region, and the profiles along both principal\n"
-    "                 axes with a Gaussian fitted to each (DIR is made if missing)\n"
-    "Exit code: 0 all files analysed, 1 some could not be (or their pictures\n"
-    "not written), 2 usage error.\n";
-
-int Usage(const char* problem) {
-  if (problem) std::fprintf(stderr, "beam-analyze: %s\n", problem);
-  std::fputs(kUsage, stderr);
+// A wrong command line: the problem and the usage text on standard error.
+int Usage(const OptionTable& table, const std::string& problem) {
+  std::fprintf(stderr, "beam-analyze: %s\n", problem.c_str());
+  std::fputs(OptionUsageText(table).c_str(), stderr);
   return 2;
 }
 
@@ -86,11 +68,6 @@ const char* LoadFailure(PictureStatus status) {
       break;
   }
   return "not an image";
-}
-
-// The exponent of --gc, within the button's bounds, read as every option's number.
-bool ParseExponent(const wchar_t* text, double* gc) {
-  return ParseOptionNumber(text, kMinExponent, false, kMaxExponent, gc);
 }
 
 // The picture's path for `file` in folder `dir`: DIR\NAME_iso.png, NAME the
@@ -157,55 +134,21 @@ bool AnalyseFile(const wchar_t* file, const std::string& name, IsoMethod method,
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  IsoMethod method = IsoMethod::kRobust;
-  double gc = 0;
-  bool with_gc = false;
-  double pixel_um = 0;
-  bool with_um = false;
-  const wchar_t* plot_dir = nullptr;
-  std::vector<const wchar_t*> files;
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const wchar_t* a = argv[i];
-    if (options && std::wcscmp(a, L"--") == 0) {
-      options = false;
-    } else if (options && (std::wcscmp(a, L"--help") == 0 || std::wcscmp(a, L"-h") == 0)) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (options && std::wcscmp(a, L"--method") == 0) {
-      if (i + 1 >= argc || !ParseIsoMethod(argv[i + 1], &method)) return Usage("--method needs robust or strict");
-      ++i;
-    } else if (options && std::wcsncmp(a, L"--method=", 9) == 0) {
-      if (!ParseIsoMethod(a + 9, &method)) return Usage("--method needs robust or strict");
-    } else if (options && std::wcscmp(a, L"--gc") == 0) {
-      if (i + 1 >= argc || !ParseExponent(argv[i + 1], &gc)) return Usage("--gc needs an exponent from 0.05 to 20");
-      with_gc = true;
-      ++i;
-    } else if (options && std::wcsncmp(a, L"--gc=", 5) == 0) {
-      if (!ParseExponent(a + 5, &gc)) return Usage("--gc needs an exponent from 0.05 to 20");
-      with_gc = true;
-    } else if (options && std::wcscmp(a, L"--pixel-size") == 0) {
-      if (i + 1 >= argc || !ParsePixelSize(argv[i + 1], &pixel_um))
-        return Usage("--pixel-size needs the pixel size in micrometres, a number above 0");
-      with_um = true;
-      ++i;
-    } else if (options && std::wcsncmp(a, L"--pixel-size=", 13) == 0) {
-      if (!ParsePixelSize(a + 13, &pixel_um))
-        return Usage("--pixel-size needs the pixel size in micrometres, a number above 0");
-      with_um = true;
-    } else if (options && std::wcscmp(a, L"--plot") == 0) {
-      if (i + 1 >= argc || !argv[i + 1][0]) return Usage("--plot needs a folder for the pictures");
-      plot_dir = argv[++i];
-    } else if (options && std::wcsncmp(a, L"--plot=", 7) == 0) {
-      if (!a[7]) return Usage("--plot needs a folder for the pictures");
-      plot_dir = a + 7;
-    } else if (options && a[0] == L'-' && a[1] != 0) {
-      return Usage(("unknown option " + Narrow(a)).c_str());
-    } else {
-      files.push_back(a);
-    }
+  const OptionTable option_table = AnalyzeOptionTable();
+  const ParsedOptions parsed = ParseOptions(option_table, std::vector<std::wstring>(argv + 1, argv + argc));
+  const std::wstring refusal = parsed.Refusal();
+  if (!refusal.empty()) return Usage(option_table, Narrow(refusal.c_str()));
+  const AnalyzeOptions options = AnalyzeOptionsFrom(parsed);
+  if (options.help) {
+    std::fputs(OptionUsageText(option_table).c_str(), stdout);
+    return 0;
   }
-  if (files.empty()) return Usage("no image file given");
+  const IsoMethod method = options.method;
+  const double gc = options.gc;
+  const bool with_gc = options.withGc;
+  const double pixel_um = options.pixelSizeUm;
+  const bool with_um = options.withPixelSize;
+  const wchar_t* plot_dir = options.withPlot ? options.plotDir.c_str() : nullptr;
   if (plot_dir && !MakeFolder(plot_dir)) {
     std::fprintf(stderr, "beam-analyze: --plot: %s is not a folder and cannot be made\n", Narrow(plot_dir).c_str());
     return 2;
@@ -226,7 +169,8 @@ int wmain(int argc, wchar_t** argv) {
   bool written = std::printf("%s\n", AnalysisCsvHeader(with_gc, with_um).c_str()) >= 0;
   int failed = 0;
   std::unique_ptr<IsoWorkspace> work(new IsoWorkspace);
-  for (const wchar_t* file : files) {
+  for (const std::wstring& path : options.files) {
+    const wchar_t* file = path.c_str();
     const std::string name = Utf8(file);
     // A picture this process cannot hold is that file's row, not the end of the run.
     try {

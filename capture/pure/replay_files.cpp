@@ -1,5 +1,4 @@
 #include "capture/pure/replay_files.h"
-#include "capture/pure/plain_decimal.h"
 
 #include <algorithm>
 
@@ -39,8 +38,7 @@ void SortReplayNames(std::vector<std::wstring>* names) {
 
 bool ParseReplayFps(const char* text, double* fps) {
   if (!text || !fps) return false;
-  double v = 0;
-  if (!ReadPlainDecimal(&text, kReplayMaxFps, &v) || *text != 0 || v < kReplayMinFps) return false;
-  *fps = v;
-  return true;
+  std::wstring wide;
+  for (const char* c = text; *c; ++c) wide += wchar_t(static_cast<unsigned char>(*c));
+  return ParseOptionNumber(wide.c_str(), kReplayFpsNumber, fps);
 }

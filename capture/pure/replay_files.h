@@ -3,6 +3,8 @@
 // No platform headers.
 #pragma once
 
+#include "core/pure/option_table.h"
+
 #include <string>
 #include <vector>
 
@@ -19,8 +21,10 @@ void SortReplayNames(std::vector<std::wstring>* names);
 constexpr double kReplayMinFps = 1.0;
 constexpr double kReplayMaxFps = 60.0;
 constexpr double kReplayDefaultFps = 30.0;
+// The number --replay-fps takes: digits, optionally a point and more digits,
+// nothing else, from 1 to 60.
+constexpr OptionNumber kReplayFpsNumber{kReplayMinFps, false, kReplayMaxFps, NumberSyntax::kFixed};
 
-// Parses the frame rate of --replay-fps: a plain decimal (digits, optionally a
-// point and more digits, nothing else) from 1 to 60. Answers true and sets
-// *fps, or false and leaves it alone.
+// Parses a frame rate as --replay-fps takes it (kReplayFpsNumber). Answers
+// true and sets *fps, or false and leaves it alone.
 bool ParseReplayFps(const char* text, double* fps);

@@ -1,0 +1,123 @@
+// The options of beam-analyze; see analyze_options.h.
+#include "app/analyze/pure/analyze_options.h"
+
+#include "app/pure/beam_analysis.h"
+#include "app/pure/beam_options.h"
+
+#include <initializer_list>
+
+namespace {
+
+const wchar_t kGc[] = L"--gc";
+const wchar_t kPlot[] = L"--plot";
+const wchar_t kHelp[] = L"--help";
+
+// Each value follows as --option=VALUE or as the next argument, whatever it
+// is; a missing or bad one is said alike.
+OptionEntry ValueOption(const wchar_t* name, OptionKind kind, const wchar_t* placeholder, const wchar_t* refusal) {
+  OptionEntry e;
+  e.name = name;
+  e.kind = kind;
+  e.placeholder = placeholder;
+  e.joined = true;
+  e.next = OptionNext::kAny;
+  e.bad = refusal;
+  return e;
+}
+
+}  // namespace
+
+OptionTable AnalyzeOptionTable() {
+  OptionEntry method = ValueOption(kOptionMethod, OptionKind::kChoice, L"METHOD", L"--method needs robust or strict");
+  for (IsoMethod m : {IsoMethod::kRobust, IsoMethod::kStrict}) {
+    const char* word = IsoMethodText(m);
+    method.words.push_back(std::wstring(word, word + std::char_traits<char>::length(word)));
+  }
+  method.usage =
+      "robust (the default: background around the beam, hot\n"
+      "pixels left out) or strict (the bare ISO procedure)";
+  method.help =
+      "chooses the ISO analysis: `robust` (the default) or `strict`, the bare procedure (see *How the readings "
+      "are made*)";
+
+  OptionEntry gc = ValueOption(kGc, OptionKind::kNumber, L"EXPONENT", L"--gc needs an exponent from 0.05 to 20");
+  gc.number = OptionNumber{kMinExponent, false, kMaxExponent, NumberSyntax::kDecimal};
+  gc.usage =
+      "apply the gamma-correction table of this exponent\n"
+      "(0.05 to 20) first, as the gc on/off button does";
+  gc.help =
+      "applies the gamma-correction table first, as the gc on/off button does, and adds a last column `gc` with "
+      "the exponent; EXPONENT is a plain number from 0.05 to 20, read as every option's number: no blanks, "
+      "signs or hex";
+
+  OptionEntry pixel = ValueOption(kOptionPixelSize, OptionKind::kNumber, L"MICROMETRES",
+                                  L"--pixel-size needs the pixel size in micrometres, a number above 0");
+  pixel.number = kPixelSizeNumber;
+  pixel.usage =
+      "the camera's pixel size (above 0): adds the\n"
+      "diameters in micrometres, d4s_major_um and d4s_minor_um";
+  pixel.help =
+      "adds the columns `d4s_major_um,d4s_minor_um` after `method` (before `gc`): the diameters times the pixel "
+      "size, with 2 decimals; MICROMETRES is a number above 0";
+
+  OptionEntry plot = ValueOption(kPlot, OptionKind::kText, L"DIR", L"--plot needs a folder for the pictures");
+  plot.usage =
+      "also write DIR\\NAME_iso.png for each file: the frame with\n"
+      "the D4-sigma ellipse, the integration area and the\n"
+      "background region, and the profiles along both principal\n"
+      "axes with a Gaussian fitted to each (DIR is made if missing)";
+  plot.help =
+      "also writes, for each file read, a picture of its analysis, `DIR\\NAME_iso.png` (NAME the file's name "
+      "without its extension; a name the run has used already gets `-2`, `-3`, ...; DIR is made when it is "
+      "missing): the frame in grey, its contrast stretched from the background up, with the D4σ ellipse and its "
+      "axes, the integration area, the outer edge of the ring the background was fitted on (the four corners "
+      "for `strict`) and the centroid drawn over it; the profiles along the major and the minor axis through "
+      "the centroid, less the background, each with a least-squares Gaussian and its 1/e² half-widths beside "
+      "the D4σ half-widths; and the readings as text, with both diameters of each axis (`D4s` and the "
+      "Gaussian's `1/e2`)";
+
+  OptionEntry help;
+  help.name = kHelp;
+  help.short_name = L"-h";
+  help.ends_parse = true;
+  help.help = "writes the usage text (the options and the exit codes) to standard output and reads no file: exit "
+              "code 0";
+
+  OptionTable table;
+  table.program = L"beam-analyze";
+  table.AddGroup({method, gc, pixel, plot, help});
+  table.positionals = true;
+  table.positional_name = L"FILE...";
+  table.no_positional = L"no image file given";
+  table.unknown = L"unknown option {}";
+  table.usage_head =
+      "Writes the beam readings of each image file as CSV to standard output:\n"
+      "the profiler's max, min, cx, cy, dx, dy and the ISO 11146 centroid,\n"
+      "D4-sigma diameters, angle and ellipticity, and the saturated share.\n";
+  table.usage_tail =
+      "Exit code: 0 all files analysed, 1 some could not be (or their pictures\n"
+      "not written), 2 usage error.\n";
+  return table;
+}
+
+AnalyzeOptions AnalyzeOptionsFrom(const ParsedOptions& parsed) {
+  AnalyzeOptions o;
+  for (const OptionValue& v : parsed.values) {
+    if (v.name == kOptionMethod) IsoMethodFromText(NarrowAscii(v.text).c_str(), &o.method);
+    if (v.name == kGc) {
+      o.withGc = true;
+      o.gc = v.number;
+    }
+    if (v.name == kOptionPixelSize) {
+      o.withPixelSize = true;
+      o.pixelSizeUm = v.number;
+    }
+    if (v.name == kPlot) {
+      o.withPlot = true;
+      o.plotDir = v.text;
+    }
+    if (v.name == kHelp) o.help = true;
+  }
+  o.files = parsed.positionals;
+  return o;
+}

@@ -1,0 +1,26 @@
+// The options of beam-analyze as its table (core/pure/option_table.h): the
+// parsing, the usage text and the README's list all come from it.
+// No platform code here.
+#pragma once
+
+#include "app/pure/iso_analysis.h"
+#include "core/pure/option_table.h"
+
+#include <string>
+#include <vector>
+
+struct AnalyzeOptions {
+  IsoMethod method = IsoMethod::kRobust;
+  bool withGc = false;
+  double gc = 0;
+  bool withPixelSize = false;
+  double pixelSizeUm = 0;
+  bool withPlot = false;
+  std::wstring plotDir;
+  bool help = false;                // write the usage text, read nothing
+  std::vector<std::wstring> files;
+};
+
+OptionTable AnalyzeOptionTable();
+// The values of parsed options (a refusal is the caller's to say).
+AnalyzeOptions AnalyzeOptionsFrom(const ParsedOptions& parsed);
