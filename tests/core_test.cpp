@@ -129,6 +129,68 @@ TEST_F(Core, MailboxHandsRequestsToTheWorkerInOrder) {
   EXPECT_EQ(vnx_request.done.load(), 1);
 }
 
+// A module the core has never heard of takes part through its kind alone:
+// its tables are reset, its windows snap, its requests reach it and its
+// dialog keys are offered; registering it twice changes nothing.
+namespace fake_kind {
+int resets = 0, dialog_offers = 0;
+HWND window = nullptr;
+void Reset() { resets++; }
+void Walk(void (*visit)(HWND)) {
+  if (window) visit(window);
+}
+int Serve(int code, RequestMailbox& r) { return code == 9901 ? 100 + r.number : -7; }
+bool Dialog(MSG*) {
+  dialog_offers++;
+  return false;
+}
+}  // namespace fake_kind
+
+TEST_F(Core, AModuleTakesPartThroughTheKindItRegisters) {
+  VnxWindowKind kind{};
+  kind.name = "fake";
+  kind.resetTables = fake_kind::Reset;
+  kind.forEachWindow = fake_kind::Walk;
+  kind.firstRequest = 9900;
+  kind.lastRequest = 9901;
+  kind.serveRequest = fake_kind::Serve;
+  kind.dialogMessage = fake_kind::Dialog;
+  static const VnxWindowKind registered = kind;
+  const int before = VnxWindowKindCount();
+  VnxRegisterWindowKind(&registered);
+  VnxRegisterWindowKind(&registered);
+  ASSERT_EQ(VnxWindowKindCount(), before + 1);
+  EXPECT_EQ(VnxRequestServer(9901), &registered);
+  EXPECT_EQ(VnxRequestServer(9902), nullptr);
+
+  VnxInitTables();
+  EXPECT_EQ(fake_kind::resets, 1);
+
+  RebuildSnapList();
+  const int snapped = SnapListCount();
+  fake_kind::window = CreateWindowExW(0, L"STATIC", L"fake", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                      vnx_hinstance, nullptr);
+  RebuildSnapList();
+  EXPECT_EQ(SnapListCount(), snapped + 1) << "its window is one more rectangle to snap to";
+  DestroyWindow(fake_kind::window);
+  fake_kind::window = nullptr;
+
+  PostMessageW(VNXMAINWINDOW, WM_NULL, 0, 0);
+  VNX_DoEvents();
+  EXPECT_GE(fake_kind::dialog_offers, 1);
+
+  std::atomic<int> result{-1};
+  std::thread main_side([&] { result = VnxPostRequest(9901, [](RequestMailbox& r) { r.number = 5; }); });
+  const DWORD start = GetTickCount();
+  while (result < 0 && GetTickCount() - start < 5000) {
+    VNX_ServeRequest();
+    Sleep(1);
+  }
+  main_side.join();
+  EXPECT_EQ(result.load(), 105);
+  EXPECT_EQ(vnx_request.code.load(), 0);
+}
+
 TEST_F(Core, UnknownRequestCodesAreLeftAlone) {
   vnx_request.code = 1234;
   vnx_request.done = 0;
